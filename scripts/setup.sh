@@ -1,0 +1,30 @@
+# Sourced by the scripts: installs the Debian packages the project needs and
+# builds it with the default preset.
+
+# Build and run: compiler, CMake, GL, GLU and freeglut headers, GoogleTest,
+# X test headers; Mesa's software renderer; the X server the tests run on.
+packages=(
+    cmake g++ make pkg-config
+    libgl-dev libglu1-mesa-dev libglut-dev libgl1-mesa-dri
+    libgtest-dev libx11-dev libxtst-dev
+    xvfb xauth
+)
+
+ensure_packages() {
+    local missing=()
+    local p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    echo "installing: ${missing[*]}" >&2
+    "${sudo[@]}" apt-get update -q >&2 &&
+        DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
+}
+
+build_project() {
+    cmake --preset default >/dev/null && cmake --build --preset default >/dev/null
+}
