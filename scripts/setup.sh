@@ -10,6 +10,14 @@ packages=(
     xvfb xauth
 )
 
+# Pictures of the windows, and the checks of the man pages and launchers that
+# the tests run: scripts/snapshot's tools, man and desktop-file-validate.
+snapshot_packages=(xvfb xdotool x11-apps imagemagick)
+packages+=("${snapshot_packages[@]}" man-db groff-base desktop-file-utils)
+
+# The Debian package: CPack's dependency scan and lintian.
+package_tools=(dpkg-dev file binutils lintian)
+
 ensure_packages() {
     local missing=()
     local p
