@@ -1,7 +1,7 @@
 // blockscene: its settings and start-up, one recorded frame against the
 // scene's table, and the orbit and keys in exact single precision.
 #include "blockscene/blockscene.h"
-#include "gl_recorder.h"
+#include "expected_calls.h"
 
 #include <GL/glut.h>
 #include <gtest/gtest.h>
@@ -11,10 +11,9 @@
 
 using namespace gl_recorder;
 using blockscene::OrbitCamera;
+using expected::fn;
 
 namespace {
-
-const void *fn(auto *function) { return reinterpret_cast<const void *>(function); }
 
 std::string describe(const OrbitCamera &c)
 {
@@ -42,33 +41,16 @@ OrbitCamera afterIdles(char axisKey, int count)
     return cam;
 }
 
-// The frame recorded from the camera's look-at on, transcribed from the
-// scene's table group by group.
+// The frame from the look-at on, transcribed from the scene's table group by
+// group.
 std::vector<Call> sceneCalls()
 {
-    GLUquadric *q = fakeQuadric();
-    const Call push{"glPushMatrix", {}}, pop{"glPopMatrix", {}};
-    auto colour = [](float r, float g, float b) { return Call{"glColor3f", {f(r), f(g), f(b)}}; };
-    auto T = [](float x, float y, float z) { return Call{"glTranslatef", {f(x), f(y), f(z)}}; };
-    auto R = [](float a, float x, float y, float z) { return Call{"glRotatef", {f(a), f(x), f(y), f(z)}}; };
-    auto S = [](float x, float y, float z) { return Call{"glScalef", {f(x), f(y), f(z)}}; };
-    auto style = [q](unsigned s) { return Call{"gluQuadricDrawStyle", {p(q), u(s)}}; };
-    auto disk = [q](double in, double out, int slices, int loops) {
-        return Call{"gluDisk", {p(q), d(in), d(out), i(slices), i(loops)}};
-    };
-    auto cylinder = [q](double base, double top, double h, int slices, int stacks) {
-        return Call{"gluCylinder", {p(q), d(base), d(top), d(h), i(slices), i(stacks)}};
-    };
-    auto vertex = [](float x, float y, float z) { return Call{"glVertex3f", {f(x), f(y), f(z)}}; };
-    const Call end{"glEnd", {}};
-    const unsigned LINE = 100011, FILL = 100012, SILHOUETTE = 100013;
-
+    using namespace expected;
     return {
         // 1 cyan cube, 2 brown cube
-        push, colour(0, 0.8f, 1), T(0, -10, 10), {"glutSolidCube", {d(20)}},
-        colour(0, 0, 0), {"glutWireCube", {d(20)}}, pop,
-        push, colour(0.55f, 0.45f, 0.05f), T(20, -10, 10), {"glutSolidCube", {d(20)}},
-        colour(0, 0, 0), {"glutWireCube", {d(20)}}, pop,
+        push, colour(0, 0.8f, 1), T(0, -10, 10), solidCube(20), colour(0, 0, 0), wireCube(20), pop,
+        push, colour(0.55f, 0.45f, 0.05f), T(20, -10, 10), solidCube(20), colour(0, 0, 0),
+        wireCube(20), pop,
         // 3-6 rings
         push, colour(0, 0, 0), T(-3.25f, 0.4f, 5), R(90, 1, 0, 0), S(0.65f, 0.65f, 1.4f),
         style(LINE), disk(2, 4, 8, 3), pop,
@@ -101,25 +83,19 @@ std::vector<Call> sceneCalls()
         push, T(23, 0.1f, 10), R(90, 1, 0, 0), style(FILL), disk(0, 3.9, 360, 20),
         colour(0, 0, 0), style(SILHOUETTE), disk(0, 3.9, 360, 20), pop,
         // 16 panel, 17 outline, 18 dot: no push or pop
-        {"glBegin", {u(GL_POLYGON)}}, vertex(-7, -3, 20.1f), vertex(-7, -10, 20.1f),
-        vertex(7, -10, 20.1f), vertex(7, -3, 20.1f), end,
-        {"glBegin", {u(GL_LINE_LOOP)}}, vertex(13, -3, 20.1f), vertex(13, -7, 20.1f),
-        vertex(27, -7, 20.1f), vertex(27, -3, 20.1f), end,
-        {"glPointSize", {f(5)}}, {"glBegin", {u(GL_POINTS)}}, vertex(20, -5, 20.1f), end,
+        begin(GL_POLYGON), vertex(-7, -3, 20.1f), vertex(-7, -10, 20.1f), vertex(7, -10, 20.1f),
+        vertex(7, -3, 20.1f), end,
+        begin(GL_LINE_LOOP), vertex(13, -3, 20.1f), vertex(13, -7, 20.1f), vertex(27, -7, 20.1f),
+        vertex(27, -3, 20.1f), end,
+        {"glPointSize", {f(5)}}, begin(GL_POINTS), vertex(20, -5, 20.1f), end,
         {"glFlush", {}},
     };
 }
 
 std::vector<Call> frameCalls(const OrbitCamera &c)
 {
-    std::vector<Call> frame{
-        {"glClear", {u(16640)}},
-        {"glEnable", {u(GL_DEPTH_TEST)}},
-        {"glMatrixMode", {u(GL_MODELVIEW)}},
-        {"glLoadIdentity", {}},
-        {"gluLookAt", {d(c.eye.x), d(c.eye.y), d(c.eye.z), d(c.center.x), d(c.center.y),
-                       d(c.center.z), d(c.up.x), d(c.up.y), d(c.up.z)}},
-    };
+    std::vector<Call> frame = expected::frameStart(c.eye.x, c.eye.y, c.eye.z, c.center.x,
+                                                   c.center.y, c.center.z, c.up.x, c.up.y, c.up.z);
     for (const Call &call : sceneCalls())
         frame.push_back(call);
     return frame;

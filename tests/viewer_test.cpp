@@ -1,6 +1,6 @@
 // The shared frame: the projection box, the reshape handler's calls and the
 // start-up sequence, recorded without a window.
-#include "gl_recorder.h"
+#include "expected_calls.h"
 #include "viewer/frame.h"
 
 #include <GL/glut.h>
@@ -10,6 +10,7 @@
 #include <limits>
 
 using namespace gl_recorder;
+using expected::fn;
 
 namespace {
 
@@ -39,8 +40,6 @@ int start(const ViewerSettings &settings, const char *program = "./frame-test")
     reset();
     return runViewer(1, argv, settings);
 }
-
-const void *fn(auto *function) { return reinterpret_cast<const void *>(function); }
 
 }  // namespace
 
