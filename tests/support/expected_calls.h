@@ -4,6 +4,8 @@
 
 #include "gl_recorder.h"
 
+#include <cmath>
+
 namespace expected {
 
 using gl_recorder::Call;
@@ -47,6 +49,23 @@ inline std::vector<Call> frameStart(double ex, double ey, double ez, double cx, 
             {"glMatrixMode", {u(0x1700)}},  // GL_MODELVIEW
             {"glLoadIdentity", {}},
             {"gluLookAt", {d(ex), d(ey), d(ez), d(cx), d(cy), d(cz), d(ux), d(uy), d(uz)}}};
+}
+
+// True if a recorded gluLookAt has finite arguments, an eye apart from the
+// centre and an up vector not along the line of sight.
+inline bool viewIsDefined(const Call &lookAt)
+{
+    if (lookAt.name != "gluLookAt" || lookAt.args.size() != 9)
+        return false;
+    double v[9];
+    for (int k = 0; k < 9; ++k) {
+        v[k] = lookAt.args[std::size_t(k)].number;
+        if (!std::isfinite(v[k]))
+            return false;
+    }
+    const double sx = v[3] - v[0], sy = v[4] - v[1], sz = v[5] - v[2];
+    const double cx = sy * v[8] - sz * v[7], cy = sz * v[6] - sx * v[8], cz = sx * v[7] - sy * v[6];
+    return (sx != 0 || sy != 0 || sz != 0) && (cx != 0 || cy != 0 || cz != 0);
 }
 
 inline const void *fn(auto *function) { return reinterpret_cast<const void *>(function); }
