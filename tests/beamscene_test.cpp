@@ -2,13 +2,13 @@
 // scene's tables, and the orbit and keys in exact double precision.
 #include "beamscene/beamscene.h"
 #include "expected_calls.h"
+#include "handler_fuzz.h"
 
 #include <GL/glut.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
-#include <random>
 #include <limits>
 
 using namespace gl_recorder;
@@ -346,31 +346,10 @@ TEST(BeamSceneKeys, OnlyTheSevenLowerCaseLettersAct)
 
 TEST(BeamSceneHandlers, RandomKeysKeepTheViewFiniteAndDefined)
 {
-    // Bursts of random bytes between runs of idle calls, as a user might give
-    // them over a long session; every drawn frame must have a usable look-at.
     quadric = fakeQuadric();
-    for (unsigned seed = 1; seed <= 8; ++seed) {
-        beamscene::initCamera();
-        std::mt19937 random(seed);
-        const std::string letters = "imjkxyz"; // half the presses are the program's own keys
-        for (int burst = 0; burst < 2000; ++burst) {
-            const int keys = int(random() % 40), idles = int(random() % 60) + 1;
-            for (int k = 0; k < keys; ++k)
-                beamscene::keyboard(
-                    static_cast<unsigned char>(random() % 2 ? letters[random() % letters.size()]
-                                                            : random() % 256),
-                    0, 0);
-            for (int k = 0; k < idles; ++k)
-                beamscene::idle();
-            reset();
-            beamscene::display();
-            ASSERT_GT(calls().size(), 5u);
-            ASSERT_TRUE(expected::viewIsDefined(calls()[4]))
-                << "seed " << seed << ", burst " << burst << ": "
-                << gl_recorder::describe(calls()[4]) << "\n"
-                << describe(beamscene::camera);
-        }
-    }
+    expectRandomKeysKeepTheViewDefined({"imjkxyz", beamscene::initCamera, beamscene::keyboard,
+                                        beamscene::idle, beamscene::display,
+                                        [] { return describe(beamscene::camera); }});
 }
 
 TEST(BeamSceneRecorder, StandsInForEveryEntryPoint)

@@ -2,13 +2,13 @@
 // scene's table, and the orbit and keys in exact single precision.
 #include "blockscene/blockscene.h"
 #include "expected_calls.h"
+#include "handler_fuzz.h"
 
 #include <GL/glut.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
-#include <random>
 
 using namespace gl_recorder;
 using blockscene::OrbitCamera;
@@ -312,31 +312,10 @@ TEST(BlockSceneKeys, StepZeroRecomputesTheSameCamera)
 
 TEST(BlockSceneHandlers, RandomKeysKeepTheViewFiniteAndDefined)
 {
-    // Bursts of random bytes between runs of idle calls, as a user might give
-    // them over a long session; every drawn frame must have a usable look-at.
     quadric = fakeQuadric();
-    for (unsigned seed = 1; seed <= 8; ++seed) {
-        blockscene::camera = blockscene::initialCamera;
-        std::mt19937 random(seed);
-        const std::string letters = "bBjJkKnNxXyYzZ"; // half the presses are the program's own keys
-        for (int burst = 0; burst < 2000; ++burst) {
-            const int keys = int(random() % 40), idles = int(random() % 60) + 1;
-            for (int k = 0; k < keys; ++k)
-                blockscene::keyboard(
-                    static_cast<unsigned char>(random() % 2 ? letters[random() % letters.size()]
-                                                            : random() % 256),
-                    0, 0);
-            for (int k = 0; k < idles; ++k)
-                blockscene::idle();
-            reset();
-            blockscene::display();
-            ASSERT_GT(calls().size(), 5u);
-            ASSERT_TRUE(expected::viewIsDefined(calls()[4]))
-                << "seed " << seed << ", burst " << burst << ": "
-                << gl_recorder::describe(calls()[4]) << "\n"
-                << describe(blockscene::camera);
-        }
-    }
+    expectRandomKeysKeepTheViewDefined({"bBjJkKnNxXyYzZ", [] { blockscene::camera = blockscene::initialCamera; }, blockscene::keyboard,
+                                        blockscene::idle, blockscene::display,
+                                        [] { return describe(blockscene::camera); }});
 }
 
 TEST(BlockSceneRecorder, StandsInForEveryEntryPoint)
