@@ -1,0 +1,60 @@
+// A program started for a test: its own environment and arguments, its
+// stdout and stderr captured apart, waited for with a time limit.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace wintest {
+
+struct ExitStatus {
+    bool exited = false;  // false: ended by a signal
+    int code = 0;         // exit status, or the signal number
+    bool succeeded() const { return exited && code == 0; }
+    std::string describe() const;
+};
+
+class ChildProcess {
+public:
+    // Starts argv[0] (a path) with exactly the given "NAME=value" environment.
+    // passFd, if set, is handed to the child as descriptor 3; every other
+    // descriptor above 2 is closed in the child. The child is killed if the
+    // test process dies first.
+    ChildProcess(std::vector<std::string> argv, std::vector<std::string> env,
+                 std::optional<int> passFd = std::nullopt);
+    ~ChildProcess();  // stops the child if it still runs
+    ChildProcess(const ChildProcess &) = delete;
+    ChildProcess &operator=(const ChildProcess &) = delete;
+
+    pid_t pid() const { return pid_; }
+    bool running();
+    // Empty if the child still runs after the timeout.
+    std::optional<ExitStatus> waitFor(std::chrono::milliseconds timeout);
+    // SIGTERM, and SIGKILL if that is not enough within two seconds.
+    ExitStatus stop();
+    // What the child wrote so far.
+    std::string standardOutput() const { return readAll(stdoutFd_); }
+    std::string standardError() const { return readAll(stderrFd_); }
+    const std::string &commandLine() const { return commandLine_; }
+
+private:
+    bool reap(int options);
+    static std::string readAll(int fd);
+
+    pid_t pid_ = -1;
+    int stdoutFd_ = -1, stderrFd_ = -1;  // memfds the child writes to
+    std::optional<ExitStatus> status_;
+    std::string commandLine_;
+};
+
+// The test process's environment without the named variables.
+std::vector<std::string> environmentWithout(const std::vector<std::string> &names);
+// Sets NAME=value in env, replacing an earlier entry.
+void setVariable(std::vector<std::string> &env, const std::string &name, const std::string &value);
+std::optional<std::string> variable(const std::vector<std::string> &env, const std::string &name);
+
+}  // namespace wintest

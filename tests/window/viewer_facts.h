@@ -1,0 +1,51 @@
+// What the window tests know about each viewer: size, colours, keys. One
+// table, so every test runs on both programs from the same code.
+#pragma once
+
+#include "image.h"
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace wintest {
+
+inline constexpr const char *windowTitle = "Snapshot of my Scene";
+// Channel tolerance for flat-shaded colours after 8-bit rounding.
+inline constexpr int colourTolerance = 2;
+
+struct SceneColour {
+    std::string name;
+    Rgb colour;
+    size_t minimumPixels;  // seen at every angle of the orbit from the start
+};
+
+// Keys typed in turn from the start, and whether the picture moves after.
+struct KeyStep {
+    std::string keys;
+    bool moving;
+};
+
+struct ViewerFacts {
+    std::string name;
+    std::string program;  // path of the executable
+    int width, height;
+    bool doubleBuffered;
+    Rgb background;
+    size_t minimumBackgroundPixels;  // at every angle of the orbit
+    std::vector<SceneColour> sceneColours;
+    std::string freezeKeys;   // from the start, stops the orbit
+    std::string restartKeys;  // after freezeKeys, starts it again
+    std::string axisKeys;     // the three orbit axes
+    std::vector<KeyStep> keyScript;
+};
+
+const ViewerFacts &blockscene();
+const ViewerFacts &beamscene();
+const std::vector<ViewerFacts> &allViewers();
+
+// GoogleTest's messages show the program's name.
+void PrintTo(const ViewerFacts &facts, std::ostream *out);
+
+}  // namespace wintest

@@ -1,0 +1,149 @@
+// Starting a viewer under observation and driving it.
+#include "viewer_run.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <thread>
+
+namespace wintest {
+
+std::vector<std::string> viewerEnvironment()
+{
+    std::vector<std::string> env = environmentWithout({"DISPLAY", "LD_PRELOAD", probeFdVariable});
+    setVariable(env, "LIBGL_ALWAYS_SOFTWARE", "1");
+    setVariable(env, "GALLIUM_DRIVER", "llvmpipe");
+    // Later options win. The probe is preloaded ahead of the sanitizer
+    // runtime, which is harmless since it replaces no allocator function.
+    const std::string asan = variable(env, "ASAN_OPTIONS").value_or("");
+    setVariable(env, "ASAN_OPTIONS",
+                asan + (asan.empty() ? "" : ":") + "detect_leaks=0:verify_asan_link_order=0");
+    return env;
+}
+
+ViewerRun::ViewerRun(const ViewerFacts &facts, LaunchOptions options) : facts_(facts)
+{
+    server_ = std::make_unique<PrivateXServer>(options.screenWidth, options.screenHeight);
+    client_ = std::make_unique<XClient>(server_->displayName());
+
+    probeFd_ = memfd_create("viewer-probe", MFD_CLOEXEC);
+    if (probeFd_ < 0 || ftruncate(probeFd_, sizeof(ProbeRecord)) != 0)
+        throw std::runtime_error(std::string("probe record: ") + std::strerror(errno));
+    void *shared = mmap(nullptr, sizeof(ProbeRecord), PROT_READ | PROT_WRITE, MAP_SHARED, probeFd_, 0);
+    if (shared == MAP_FAILED)
+        throw std::runtime_error(std::string("probe record: ") + std::strerror(errno));
+    record_ = new (shared) ProbeRecord{};
+
+    std::vector<std::string> env = viewerEnvironment();
+    if (options.displayInEnvironment)
+        setVariable(env, "DISPLAY", server_->displayName());
+    setVariable(env, "LD_PRELOAD", VIEWER_PROBE_LIBRARY);
+    setVariable(env, probeFdVariable, "3");
+    std::vector<std::string> argv{facts.program};
+    argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
+    process_ = std::make_unique<ChildProcess>(argv, env, probeFd_);
+
+    const std::optional<XWindow> w =
+        client_->findWindow(windowTitle, std::chrono::duration_cast<std::chrono::milliseconds>(startTimeout));
+    if (!w)
+        throw std::runtime_error("no window titled \"" + std::string(windowTitle) + "\" appeared\n" +
+                                 diagnostics());
+    window_ = *w;
+    waitFrames(1);
+}
+
+ViewerRun::~ViewerRun()
+{
+    process_.reset();
+    client_.reset();
+    if (record_ != nullptr)
+        munmap(record_, sizeof(ProbeRecord));
+    if (probeFd_ >= 0)
+        close(probeFd_);
+}
+
+void ViewerRun::waitFrames(std::uint64_t count)
+{
+    const std::uint64_t target = frames() + count;
+    const auto deadline = std::chrono::steady_clock::now() + frameTimeout;
+    while (frames() < target) {
+        if (!process_->running())
+            throw std::runtime_error("the program ended while frames were awaited\n" + diagnostics());
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw std::runtime_error("only " + std::to_string(frames()) + " of " +
+                                     std::to_string(target) + " frames drawn in time\n" +
+                                     diagnostics());
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+}
+
+void ViewerRun::place(int x, int y)
+{
+    client_->move(window_, x, y);
+    waitFrames(2);
+}
+
+Image ViewerRun::freshGrab()
+{
+    // The frame under way may have begun before the caller's last change.
+    waitFrames(2);
+    return client_->grab(window_);
+}
+
+void ViewerRun::type(const std::string &keys)
+{
+    std::vector<KeyStroke> strokes;
+    for (char c : keys) {
+        const std::optional<KeyStroke> s = strokeForByte(static_cast<unsigned char>(c));
+        if (!s)
+            throw std::invalid_argument("no key types byte " + std::to_string(int(c)));
+        strokes.push_back(*s);
+    }
+    typeStrokes(strokes, strokes.size());
+}
+
+void ViewerRun::typeStrokes(const std::vector<KeyStroke> &strokes, std::uint64_t handledKeys)
+{
+    const std::uint64_t target = record_->keys.load() + handledKeys;
+    client_->focus(window_);
+    for (const KeyStroke &s : strokes)
+        client_->tap(s);
+    client_->sync();
+    const auto deadline = std::chrono::steady_clock::now() + frameTimeout;
+    while (record_->keys.load() < target) {
+        if (!process_->running())
+            throw std::runtime_error("the program ended while keys were typed\n" + diagnostics());
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw std::runtime_error("the keyboard handler saw " +
+                                     std::to_string(record_->keys.load() + handledKeys - target) +
+                                     " of " + std::to_string(handledKeys) + " keys\n" + diagnostics());
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    waitFrames(2);
+}
+
+void ViewerRun::resize(int width, int height)
+{
+    client_->resize(window_, width, height);
+    waitFrames(2);
+}
+
+std::string ViewerRun::diagnostics()
+{
+    std::string text = "program: " + process_->commandLine() + "\n";
+    if (process_->running())
+        text += "state: running\n";
+    else
+        text += "state: ended with " + process_->stop().describe() + "\n";
+    text += "frames drawn: " + std::to_string(frames()) + "\n";
+    const std::string out = process_->standardOutput(), err = process_->standardError();
+    text += out.empty() ? "stdout: (none)\n" : "stdout:\n" + out;
+    text += err.empty() ? "stderr: (none)\n" : "stderr:\n" + err;
+    return text;
+}
+
+}  // namespace wintest

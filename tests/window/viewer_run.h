@@ -1,0 +1,77 @@
+// One viewer running on its own Xvfb with the probe preloaded: the window
+// found, frames counted, keys typed and pictures grabbed for the tests.
+#pragma once
+
+#include "child_process.h"
+#include "viewer_facts.h"
+#include "viewer_probe.h"
+#include "x_client.h"
+#include "x_server.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace wintest {
+
+// Generous, for a two-core machine running several of these at once under
+// the sanitizers: a healthy program beats them by orders of magnitude.
+inline constexpr std::chrono::seconds startTimeout{20};
+inline constexpr std::chrono::seconds frameTimeout{20};
+
+// The environment a viewer gets: the test's own, without any display, with
+// Mesa's software renderer and leak checking off (the X and GL libraries'
+// own leaks are not the viewers').
+std::vector<std::string> viewerEnvironment();
+
+struct LaunchOptions {
+    std::vector<std::string> arguments;
+    bool displayInEnvironment = true;  // false: DISPLAY unset
+    int screenWidth = 1280, screenHeight = 1024;
+};
+
+class ViewerRun {
+public:
+    // Starts the server and the program and waits for its window and its
+    // first frame; throws with the program's output if either never comes.
+    explicit ViewerRun(const ViewerFacts &facts, LaunchOptions options = {});
+    ~ViewerRun();
+
+    const ViewerFacts &facts() const { return facts_; }
+    PrivateXServer &server() { return *server_; }
+    XClient &x() { return *client_; }
+    ChildProcess &process() { return *process_; }
+    XWindow window() const { return window_; }
+    const ProbeRecord &probe() const { return *record_; }
+
+    std::uint64_t frames() const { return record_->frames.load(); }
+    // Waits until count more frames have started; throws on timeout or if
+    // the program ends.
+    void waitFrames(std::uint64_t count);
+    // Moves the window where it is wholly on the screen (at the top left by
+    // default) and waits for it to be drawn there.
+    void place(int x = 0, int y = 0);
+    // A picture drawn wholly after this call.
+    Image freshGrab();
+    // Types each byte as a user would, then waits until the keyboard handler
+    // has seen all of them and two more frames are drawn.
+    void type(const std::string &keys);
+    void typeStrokes(const std::vector<KeyStroke> &strokes, std::uint64_t handledKeys);
+    void resize(int width, int height);
+
+    // Command line, exit state and output, for failure messages.
+    std::string diagnostics();
+
+private:
+    const ViewerFacts &facts_;
+    std::unique_ptr<PrivateXServer> server_;
+    std::unique_ptr<XClient> client_;
+    int probeFd_ = -1;
+    ProbeRecord *record_ = nullptr;
+    std::unique_ptr<ChildProcess> process_;
+    XWindow window_ = 0;
+};
+
+}  // namespace wintest

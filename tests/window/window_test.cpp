@@ -1,0 +1,111 @@
+// Each viewer in a real window on its own Xvfb: the window, the picture, the
+// keys that stop and restart the orbit, resizing, and running without X.
+#include "picture_checks.h"
+#include "viewer_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace wintest {
+namespace {
+
+class ViewerWindow : public testing::TestWithParam<ViewerFacts> {};
+
+TEST_P(ViewerWindow, OpensOneWindowTitledAtItsOwnSize)
+{
+    const ViewerFacts &facts = GetParam();
+    ViewerRun run(facts);
+
+    const std::vector<XWindow> titled = run.x().windowsTitled(windowTitle);
+    EXPECT_EQ(titled.size(), 1u) << "windows titled \"" << windowTitle << "\"";
+    const Geometry g = run.x().geometry(run.window());
+    EXPECT_EQ(g.width, facts.width) << "window is " << g.describe();
+    EXPECT_EQ(g.height, facts.height) << "window is " << g.describe();
+    EXPECT_TRUE(run.x().viewable(run.window())) << "the window is not mapped";
+}
+
+TEST_P(ViewerWindow, DrawsItsSceneOnItsBackground)
+{
+    const ViewerFacts &facts = GetParam();
+    ViewerRun run(facts);
+    run.place();
+
+    EXPECT_TRUE(showsScene(run.freshGrab(), facts));
+}
+
+TEST_P(ViewerWindow, KeysFreezeAndRestartThePicture)
+{
+    const ViewerFacts &facts = GetParam();
+    ViewerRun run(facts);
+    run.place();
+    ASSERT_TRUE(keepsMoving(run)) << "before any key";
+
+    std::string typed;
+    for (const KeyStep &step : facts.keyScript) {
+        run.type(step.keys);
+        typed += step.keys;
+        if (step.moving)
+            EXPECT_TRUE(keepsMoving(run)) << "after typing \"" << typed << "\"";
+        else
+            EXPECT_TRUE(staysStill(run)) << "after typing \"" << typed << "\"";
+    }
+}
+
+// With the orbit frozen, a window twice as wide or twice as tall shows the
+// same picture in its middle: the same scale, centred, undistorted.
+TEST_P(ViewerWindow, WideAndTallWindowsShowTheSamePictureInTheirMiddle)
+{
+    const ViewerFacts &facts = GetParam();
+    LaunchOptions roomForTall;
+    roomForTall.screenHeight = 1280;
+    ViewerRun run(facts, roomForTall);
+    run.place();
+    run.type(facts.freezeKeys);
+    const std::optional<Image> square = settledGrab(run);
+    ASSERT_TRUE(square) << "the frozen picture keeps changing";
+
+    struct Size {
+        const char *name;
+        int width, height;
+    };
+    for (const Size &size : {Size{"wide", 2 * facts.width, facts.height},
+                             Size{"tall", facts.width, 2 * facts.height},
+                             Size{"original", facts.width, facts.height}}) {
+        run.resize(size.width, size.height);
+        const std::optional<Image> resized = settledGrab(run);
+        ASSERT_TRUE(resized) << size.name << ": the frozen picture keeps changing";
+        ASSERT_EQ(resized->width, size.width) << size.name;
+        ASSERT_EQ(resized->height, size.height) << size.name;
+        const Image centre = middle(*resized, facts.width, facts.height);
+        const size_t differing = countDifferent(*square, centre, colourTolerance);
+        EXPECT_LE(differing, edgeAllowance(*square))
+            << size.name << " " << size.width << "x" << size.height
+            << ": pixels of the middle that differ from the " << facts.width << "x" << facts.height
+            << " picture (saved as " << savePicture(*square, "square") << " and "
+            << savePicture(*resized, size.name) << ")";
+    }
+}
+
+TEST_P(ViewerWindow, WithoutADisplayExitsNonZeroWithAMessage)
+{
+    const ViewerFacts &facts = GetParam();
+    ChildProcess program({facts.program}, viewerEnvironment());
+
+    const std::optional<ExitStatus> status = program.waitFor(std::chrono::seconds(20));
+    ASSERT_TRUE(status) << "still running 20 s after start without a display";
+    EXPECT_TRUE(status->exited && status->code != 0)
+        << "expected a non-zero exit status, got " << status->describe();
+    std::string message = program.standardError();
+    std::transform(message.begin(), message.end(), message.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    EXPECT_NE(message.find("display"), std::string::npos)
+        << "expected a message about the display on stderr, got \"" << program.standardError()
+        << "\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(Viewers, ViewerWindow, testing::ValuesIn(allViewers()), viewerTestName);
+
+}  // namespace
+}  // namespace wintest

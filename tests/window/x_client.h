@@ -1,0 +1,87 @@
+// The tests' own X client: finds the program's window, moves and resizes it,
+// reads its pixels and types into it with XTest, as a user's input would.
+#pragma once
+
+#include "image.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct _XDisplay;  // Xlib's Display, kept out of here: its macros (None,
+                   // Bool, Status) break GoogleTest's headers
+
+namespace wintest {
+
+using XWindow = unsigned long;  // Xlib's Window and KeySym
+using XKeySym = unsigned long;
+
+struct Geometry {
+    int x, y;  // relative to the root window
+    int width, height;
+    std::string describe() const;
+};
+
+// One key press as a user would make it: a keysym, with Control held if set.
+// Shift is added when the keysym sits on the shifted level.
+struct KeyStroke {
+    XKeySym keysym;
+    bool control = false;
+};
+
+// The stroke that makes XLookupString return the given byte, if any does:
+// control characters come from Control with a letter or punctuation, or
+// from BackSpace, Tab, Return, Escape and Delete; 0x80..0x9f have none.
+std::optional<KeyStroke> strokeForByte(unsigned char byte);
+
+class XClient {
+public:
+    explicit XClient(const std::string &displayName);
+    ~XClient();
+    XClient(const XClient &) = delete;
+    XClient &operator=(const XClient &) = delete;
+
+    _XDisplay *display() const { return dpy_; }
+    XWindow root() const;
+
+    // A child of the root whose WM_NAME is title, polled for up to timeout.
+    std::optional<XWindow> findWindow(const std::string &title, std::chrono::milliseconds timeout);
+    std::vector<XWindow> windowsTitled(const std::string &title);
+    Geometry geometry(XWindow w);
+    bool viewable(XWindow w);
+
+    void move(XWindow w, int x, int y);
+    void resize(XWindow w, int width, int height);
+    void unmap(XWindow w);
+    void map(XWindow w);
+    // The request a window manager sends when the user closes the window.
+    void sendDeleteWindow(XWindow w);
+
+    // The window's pixels; it must lie wholly on the screen.
+    Image grab(XWindow w);
+
+    // Pointer into the window and keyboard focus on it.
+    void focus(XWindow w);
+    // Gives every keysym a keycode, borrowing unused keycodes for the ones
+    // the keymap lacks, so that typing them later changes no mapping.
+    void bindKeysyms(const std::vector<XKeySym> &keysyms);
+    // Press and release; flushed but not synchronised, so bursts stay fast.
+    void tap(KeyStroke stroke);
+    void sync();
+
+private:
+    struct KeyPlace {
+        unsigned char code;  // a KeyCode
+        bool shifted;
+    };
+    std::optional<KeyPlace> findKey(XKeySym keysym);
+    KeyPlace placeFor(XKeySym keysym);
+    void loadKeymap();
+
+    _XDisplay *dpy_ = nullptr;
+    int minKeycode_ = 0, maxKeycode_ = 0, symsPerCode_ = 0;
+    std::vector<XKeySym> keymap_;
+};
+
+}  // namespace wintest
