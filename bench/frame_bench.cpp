@@ -247,17 +247,18 @@ int main(int argc, char **argv)
         const std::string n = s.name;
         benchmark::RegisterBenchmark(("frame/" + n).c_str(), frame, &s)
             ->UseManualTime()
+            ->MinTime(2.0)
             ->Unit(benchmark::kMicrosecond);
     }
     for (Scene &s : scenes) {
         const std::string n = s.name;
         benchmark::RegisterBenchmark(("start_to_first_frame/" + n).c_str(), startToFirstFrame, &s)
             ->UseManualTime()
-            ->Iterations(10)
+            ->Iterations(20)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("program_frame_period/" + n).c_str(), programFramePeriod, &s)
             ->UseManualTime()
-            ->Iterations(5)
+            ->Iterations(10)
             ->Unit(benchmark::kMicrosecond);
     }
     benchmark::RunSpecifiedBenchmarks();
