@@ -5,6 +5,28 @@
 
 namespace wintest {
 
+testing::AssertionResult stillRunning(ViewerRun &run)
+{
+    if (run.process().running())
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "expected the program to run on\n" << run.diagnostics();
+}
+
+testing::AssertionResult cameraStayedValid(const ViewerRun &run)
+{
+    const ProbeRecord &p = run.probe();
+    const std::uint64_t bad = p.badFrames.load();
+    if (bad == 0)
+        return testing::AssertionSuccess() << p.frames.load() << " frames with a sound camera";
+    testing::AssertionResult failure = testing::AssertionFailure();
+    failure << bad << " of " << p.frames.load()
+            << " frames had a non-finite look-at or the eye on the centre; the first had"
+            << " eye, centre, up =";
+    for (const std::atomic<double> &v : p.firstBad)
+        failure << " " << v.load();
+    return failure;
+}
+
 testing::AssertionResult showsScene(const Image &picture, const ViewerFacts &facts)
 {
     std::string missing;

@@ -1,5 +1,5 @@
-// Judgements on a running viewer's picture: is it still, is it moving, is
-// the scene there. Single-buffered blockscene might in principle be grabbed
+// Judgements on a running viewer: is it alive, is its camera sound, is its
+// picture still or moving, is the scene there. Single-buffered blockscene might in principle be grabbed
 // half-drawn, so a still picture is one that two grabs a frame apart agree
 // on, and a moving one must differ across three grabs.
 #pragma once
@@ -12,6 +12,12 @@
 #include <optional>
 
 namespace wintest {
+
+// The program has not ended.
+testing::AssertionResult stillRunning(ViewerRun &run);
+
+// Every look-at so far had finite arguments and the eye off the centre.
+testing::AssertionResult cameraStayedValid(const ViewerRun &run);
 
 // Background and every scene colour present in their minimum amounts.
 testing::AssertionResult showsScene(const Image &picture, const ViewerFacts &facts);

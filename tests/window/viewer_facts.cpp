@@ -2,7 +2,34 @@
 // the pixel minimums are about half the least seen over a whole orbit.
 #include "viewer_facts.h"
 
+#include <algorithm>
+
 namespace wintest {
+
+namespace {
+
+// "b" restores the step whatever came before, "y" the axis.
+std::string blocksceneBackToStart(const std::string &)
+{
+    return "by";
+}
+
+// Each "j"/"k" moves the step by one unit and each "i"/"m" the radius by 2,
+// so the way back is the difference the other way round.
+std::string beamsceneBackToStart(const std::string &typed)
+{
+    auto count = [&](char c) { return long(std::count(typed.begin(), typed.end(), c)); };
+    const long stepUnits = count('k') - count('j');  // away from the start
+    const long radiusSteps = count('m') - count('i');
+    std::string back = "y";
+    back.append(size_t(std::max(stepUnits, 0L)), 'j');
+    back.append(size_t(std::max(-stepUnits, 0L)), 'k');
+    back.append(size_t(std::max(radiusSteps, 0L)), 'i');
+    back.append(size_t(std::max(-radiusSteps, 0L)), 'm');
+    return back;
+}
+
+}  // namespace
 
 const ViewerFacts &blockscene()
 {
@@ -21,6 +48,7 @@ const ViewerFacts &blockscene()
         .axisKeys = "xyz",
         // Either case; doubling or halving a zero step leaves it zero.
         .keyScript = {{"n", false}, {"b", true}, {"N", false}, {"jk", false}, {"B", true}},
+        .keysBackToStart = blocksceneBackToStart,
     };
     return facts;
 }
@@ -44,6 +72,7 @@ const ViewerFacts &beamscene()
         .axisKeys = "xyz",
         // Lower case only: one step unit down from the start is zero.
         .keyScript = {{"j", false}, {"K", false}, {"k", true}, {"J", true}, {"j", false}},
+        .keysBackToStart = beamsceneBackToStart,
     };
     return facts;
 }

@@ -39,6 +39,9 @@ struct ViewerFacts {
     std::string restartKeys;  // after freezeKeys, starts it again
     std::string axisKeys;     // the three orbit axes
     std::vector<KeyStep> keyScript;
+    // Keys that bring the orbit back to its start (step, axis, radius; not
+    // the angle) after the given keys were typed from the start.
+    std::string (*keysBackToStart)(const std::string &typed);
 };
 
 const ViewerFacts &blockscene();

@@ -44,7 +44,8 @@ ViewerRun::ViewerRun(const ViewerFacts &facts, LaunchOptions options) : facts_(f
     setVariable(env, "LD_PRELOAD", VIEWER_PROBE_LIBRARY);
     setVariable(env, probeFdVariable, "3");
     std::vector<std::string> argv{facts.program};
-    argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
+    for (const std::string &a : options.arguments)
+        argv.push_back(a == displayPlaceholder ? server_->displayName() : a);
     process_ = std::make_unique<ChildProcess>(argv, env, probeFd_);
 
     const std::optional<XWindow> w =

@@ -26,6 +26,9 @@ inline constexpr std::chrono::seconds frameTimeout{20};
 // own leaks are not the viewers').
 std::vector<std::string> viewerEnvironment();
 
+// An argument that the run replaces with its server's display name.
+inline constexpr const char *displayPlaceholder = "{display}";
+
 struct LaunchOptions {
     std::vector<std::string> arguments;
     bool displayInEnvironment = true;  // false: DISPLAY unset

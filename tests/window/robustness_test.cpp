@@ -1,0 +1,294 @@
+// The viewers under abuse on their own Xvfb: every key and thousands of
+// random ones, absurd window sizes, unmapping, GLUT's options good and bad,
+// and being closed by the window manager.
+#include "picture_checks.h"
+#include "viewer_run.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <random>
+#include <sstream>
+#include <thread>
+
+namespace wintest {
+namespace {
+
+// Every byte that some key makes XLookupString return.
+std::string typableBytes()
+{
+    std::string bytes;
+    for (int b = 0; b < 256; ++b)
+        if (strokeForByte(static_cast<unsigned char>(b)))
+            bytes.push_back(static_cast<char>(b));
+    return bytes;
+}
+
+std::vector<KeyStroke> strokesFor(const std::string &bytes)
+{
+    std::vector<KeyStroke> strokes;
+    for (char c : bytes)
+        strokes.push_back(*strokeForByte(static_cast<unsigned char>(c)));
+    return strokes;
+}
+
+// Gives the Latin-1 keysyms above 0x9f keycodes before any is typed, so the
+// program never translates a key under a keymap that is still changing.
+void bindAllKeys(ViewerRun &run)
+{
+    std::vector<XKeySym> keysyms;
+    for (const KeyStroke &s : strokesFor(typableBytes()))
+        keysyms.push_back(s.keysym);
+    run.x().bindKeysyms(keysyms);
+    run.waitFrames(3);
+}
+
+// After the keys typed, the program must still be there, its camera sound,
+// and, brought back to its start, its picture moving and complete.
+void expectRecovers(ViewerRun &run, const std::string &typed)
+{
+    ASSERT_TRUE(stillRunning(run));
+    EXPECT_TRUE(cameraStayedValid(run));
+    run.type(run.facts().keysBackToStart(typed));
+    EXPECT_TRUE(keepsMoving(run)) << "after the keys that bring the orbit back to its start";
+    EXPECT_TRUE(showsScene(run.freshGrab(), run.facts()));
+}
+
+std::string describeBytes(const std::vector<int> &bytes)
+{
+    std::ostringstream out;
+    for (int b : bytes)
+        out << " 0x" << std::hex << b;
+    return out.str();
+}
+
+class ViewerAbuse : public testing::TestWithParam<ViewerFacts> {};
+
+TEST_P(ViewerAbuse, HandlesEveryTypableByteOnceAndKeepsDrawing)
+{
+    ViewerRun run(GetParam());
+    run.place();
+    bindAllKeys(run);
+    const std::string bytes = typableBytes();
+    const std::uint64_t before = run.probe().keys.load();
+
+    run.typeStrokes(strokesFor(bytes), bytes.size());
+
+    EXPECT_EQ(run.probe().keys.load() - before, bytes.size()) << "keys the handler saw";
+    std::vector<int> missed, repeated;
+    for (unsigned char b : bytes) {
+        const std::uint64_t n = run.probe().keyCounts[b].load();
+        if (n == 0)
+            missed.push_back(b);
+        if (n > 1)
+            repeated.push_back(b);
+    }
+    EXPECT_TRUE(missed.empty()) << "bytes the handler never saw:" << describeBytes(missed);
+    EXPECT_TRUE(repeated.empty()) << "bytes the handler saw more than once:" << describeBytes(repeated);
+    expectRecovers(run, bytes);
+}
+
+TEST_P(ViewerAbuse, SurvivesThousandsOfRandomKeysInBursts)
+{
+    constexpr unsigned seed = 20240611;
+    constexpr size_t total = 4000;
+    SCOPED_TRACE("random keys from seed " + std::to_string(seed));
+    ViewerRun run(GetParam());
+    run.place();
+    bindAllKeys(run);
+
+    const std::string bytes = typableBytes();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<size_t> pick(0, bytes.size() - 1);
+    std::uniform_int_distribution<size_t> burstSize(1, 1000);
+    std::string typed;
+    const std::uint64_t framesBefore = run.frames();
+    while (typed.size() < total) {
+        const size_t n = std::min(burstSize(random), total - typed.size());
+        std::string burst;
+        for (size_t i = 0; i < n; ++i)
+            burst.push_back(bytes[pick(random)]);
+        run.typeStrokes(strokesFor(burst), burst.size());
+        typed += burst;
+    }
+
+    EXPECT_EQ(run.probe().keys.load(), total) << "keys the handler saw";
+    EXPECT_GT(run.frames(), framesBefore) << "frames drawn while the keys came";
+    expectRecovers(run, typed);
+}
+
+// With the orbit frozen, a picture squeezed to nothing, to a strip and to a
+// column, then restored, is exactly the picture before.
+TEST_P(ViewerAbuse, ExtremeSizesAndBackLeaveThePictureAsItWas)
+{
+    const ViewerFacts &facts = GetParam();
+    ViewerRun run(facts);
+    run.place();
+    run.type(facts.freezeKeys);
+    const std::optional<Image> before = settledGrab(run);
+    ASSERT_TRUE(before) << "the frozen picture keeps changing";
+
+    const int screenW = run.server().width(), screenH = run.server().height();
+    struct Size {
+        int width, height;
+    };
+    for (const Size &size : {Size{1, 1}, Size{screenW, 10}, Size{10, screenH}, Size{1, screenH},
+                             Size{screenW, 1}, Size{screenW, screenH}}) {
+        run.resize(size.width, size.height);
+        run.waitFrames(3);
+        const Image picture = run.freshGrab();
+        ASSERT_TRUE(stillRunning(run)) << "at " << size.width << "x" << size.height;
+        EXPECT_EQ(picture.width, size.width);
+        EXPECT_EQ(picture.height, size.height);
+    }
+    run.resize(facts.width, facts.height);
+    const std::optional<Image> after = settledGrab(run);
+    ASSERT_TRUE(after) << "the frozen picture keeps changing after the resizes";
+    EXPECT_EQ(countDifferent(*before, *after), 0u)
+        << "pixels changed by the round of resizes (saved as " << savePicture(*before, "before")
+        << " and " << savePicture(*after, "after") << ")";
+    EXPECT_TRUE(cameraStayedValid(run));
+}
+
+// Unmapping is what a window manager does on minimising, so the test does
+// it in its place: there is none on the test's server.
+TEST_P(ViewerAbuse, DrawsAgainWhenMappedBackAfterUnmapping)
+{
+    ViewerRun run(GetParam());
+    run.place();
+    run.x().unmap(run.window());
+    ASSERT_FALSE(run.x().viewable(run.window()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(stillRunning(run)) << "while unmapped";
+
+    run.x().map(run.window());
+    ASSERT_TRUE(run.x().viewable(run.window()));
+    run.waitFrames(3);
+    EXPECT_TRUE(showsScene(run.freshGrab(), run.facts()));
+    EXPECT_TRUE(keepsMoving(run));
+}
+
+TEST_P(ViewerAbuse, ClosingFromTheWindowManagerEndsWithStatusZero)
+{
+    ViewerRun run(GetParam());
+    run.x().sendDeleteWindow(run.window());
+
+    const std::optional<ExitStatus> status = run.process().waitFor(std::chrono::seconds(10));
+    ASSERT_TRUE(status) << "still running 10 s after WM_DELETE_WINDOW\n" << run.diagnostics();
+    EXPECT_TRUE(status->succeeded()) << "expected exit status 0, got " << status->describe() << "\n"
+                                     << run.diagnostics();
+}
+
+INSTANTIATE_TEST_SUITE_P(Viewers, ViewerAbuse, testing::ValuesIn(allViewers()), viewerTestName);
+
+// blockscene's "b" brings back the usual step however often "j" doubled
+// it before: the orbit must move again, not stay where a huge angle has
+// swallowed the small step.
+class BlocksceneDoublings : public testing::TestWithParam<int> {};
+
+TEST_P(BlocksceneDoublings, BRestartsTheOrbit)
+{
+    const int doublings = GetParam();
+    ViewerRun run(blockscene());
+    run.place();
+    run.type(std::string(size_t(doublings), 'j'));
+    run.waitFrames(10);
+    run.type("b");
+
+    EXPECT_TRUE(keepsMoving(run)) << "after " << doublings << " doublings and \"b\"";
+    EXPECT_TRUE(cameraStayedValid(run));
+}
+
+// 12 takes the step past 2 pi; from 34 on, the angle after one frame is so
+// large that a float cannot tell it from itself plus or minus 2 pi; 140
+// reaches the float limit, where "j" stops doubling.
+INSTANTIATE_TEST_SUITE_P(Steps, BlocksceneDoublings, testing::Values(12, 34, 140),
+                         [](const testing::TestParamInfo<int> &param) {
+                             return std::to_string(param.param) + "Doublings";
+                         });
+
+// GLUT's command-line options.
+struct OptionCase {
+    std::string name;
+    std::vector<std::string> arguments;
+    bool displayInEnvironment;
+    bool runs;                         // false: exits non-zero with a message
+    std::optional<Geometry> position;  // where a running window must be; its size is the program's
+    std::string messageMentions;       // for one that exits
+};
+
+void PrintTo(const OptionCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+const std::vector<OptionCase> optionCases{
+    {"GeometryPlacesTheWindow", {"-geometry", "+50+60"}, true, true, Geometry{50, 60, 0, 0}, ""},
+    {"DisplayOptionChoosesTheServer", {"-display", displayPlaceholder}, false, true, std::nullopt, ""},
+    {"UnknownArgumentsAreIgnored", {"--frobnicate", "-zz", "extra", "words"}, true, true,
+     std::nullopt, ""},
+    {"GeometryWithoutValueIsRefused", {"-geometry"}, true, false, std::nullopt, "-geometry"},
+    {"DisplayWithoutValueIsRefused", {"-display"}, true, false, std::nullopt, "-display"},
+    {"DirectWithIndirectIsRefused", {"-direct", "-indirect"}, true, false, std::nullopt, "-direct"},
+    // No server takes a display number this high: -displayfd counts up from 0.
+    {"UnreachableDisplayIsReported", {"-display", ":64999"}, false, false, std::nullopt, ":64999"},
+};
+
+class ViewerOptions : public testing::TestWithParam<std::tuple<ViewerFacts, OptionCase>> {};
+
+TEST_P(ViewerOptions, TakeEffectOrAreRefused)
+{
+    const auto &[facts, option] = GetParam();
+    if (option.runs) {
+        // Without a position of its own the window goes where it goes with
+        // no arguments at all.
+        Geometry want{};
+        if (option.position) {
+            want = *option.position;
+        } else {
+            ViewerRun plain(facts);
+            want = plain.x().geometry(plain.window());
+        }
+
+        LaunchOptions launch;
+        launch.arguments = option.arguments;
+        launch.displayInEnvironment = option.displayInEnvironment;
+        ViewerRun run(facts, launch);
+        const Geometry g = run.x().geometry(run.window());
+        EXPECT_EQ(g.width, facts.width) << "window is " << g.describe();
+        EXPECT_EQ(g.height, facts.height) << "window is " << g.describe();
+        EXPECT_EQ(g.x, want.x) << "window is " << g.describe();
+        EXPECT_EQ(g.y, want.y) << "window is " << g.describe();
+        run.place();
+        EXPECT_TRUE(showsScene(run.freshGrab(), facts));
+        EXPECT_TRUE(keepsMoving(run));
+        return;
+    }
+
+    PrivateXServer server;
+    std::vector<std::string> env = viewerEnvironment();
+    if (option.displayInEnvironment)
+        setVariable(env, "DISPLAY", server.displayName());
+    std::vector<std::string> argv{facts.program};
+    for (const std::string &a : option.arguments)
+        argv.push_back(a == displayPlaceholder ? server.displayName() : a);
+    ChildProcess program(argv, env);
+
+    const std::optional<ExitStatus> status = program.waitFor(std::chrono::seconds(20));
+    ASSERT_TRUE(status) << "still running 20 s after start: " << program.commandLine();
+    EXPECT_TRUE(status->exited && status->code != 0)
+        << "expected a non-zero exit status, got " << status->describe();
+    EXPECT_NE(program.standardError().find(option.messageMentions), std::string::npos)
+        << "expected a message mentioning \"" << option.messageMentions << "\" on stderr, got \""
+        << program.standardError() << "\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Viewers, ViewerOptions, testing::Combine(testing::ValuesIn(allViewers()), testing::ValuesIn(optionCases)),
+    [](const testing::TestParamInfo<std::tuple<ViewerFacts, OptionCase>> &param) {
+        return std::get<0>(param.param).name + "_" + std::get<1>(param.param).name;
+    });
+
+}  // namespace
+}  // namespace wintest
