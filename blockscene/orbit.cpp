@@ -17,13 +17,23 @@ constexpr double wrapAngle = 6.2831853071794;  // slightly below 2 pi
 
 bool overflowsFloat(double value) { return std::isinf(float(value)); }
 
+// Once the step exceeds the wrap the angle grows without bound. It is
+// brought back into [0, 2 pi) before a sum that would overflow, or before a
+// sum that would lose the whole step: a float that large cannot tell the angle
+// from itself plus the step, nor from itself less the wrap, and the orbit
+// would stand still for good after "b" or "k".
+bool angleNeedsReducing(const OrbitCamera &cam)
+{
+    const double sum = double(cam.angle) + double(cam.step);
+    return overflowsFloat(sum) || (cam.step != 0.0f && float(sum) == cam.angle &&
+                                   double(cam.angle) > wrapAngle);
+}
+
 }  // namespace
 
 void advanceOrbit(OrbitCamera &cam)
 {
-    // Once the step exceeds the wrap the angle grows without bound; before
-    // the sum would overflow, the angle is brought back into [0, 2 pi).
-    if (overflowsFloat(double(cam.angle) + double(cam.step)))
+    if (angleNeedsReducing(cam))
         cam.angle = float(std::fmod(double(cam.angle), 2.0 * std::numbers::pi));
 
     cam.angle = float(double(cam.angle) + double(cam.step));

@@ -255,6 +255,25 @@ TEST(BlockSceneOrbit, TheLargestStepKeepsTheAngleFinite)
     EXPECT_EQ(cam.angle, largest) << std::hexfloat << cam.angle;
 }
 
+TEST(BlockSceneOrbit, BRestartsTheOrbitOnceTheAngleHasOutgrownTheStep)
+{
+    // 34 doublings and five calls leave the angle near 7.5e8, where a float
+    // can hold neither angle + step nor angle - 6.2831853071794.
+    OrbitCamera cam = blockscene::initialCamera;
+    for (int k = 0; k < 34; ++k)
+        blockscene::applyKey(cam, 'j');
+    for (int k = 0; k < 5; ++k)
+        blockscene::advanceOrbit(cam);
+    ASSERT_EQ(cam.angle, 0x1.657184p+29f) << std::hexfloat << cam.angle;
+
+    blockscene::applyKey(cam, 'b');
+    const float angles[] = {0x1.0219bcp+2f, 0x1.02a8b6p+2f};  // reduced once, then one step on
+    for (const float angle : angles) {
+        blockscene::advanceOrbit(cam);
+        EXPECT_EQ(cam.angle, angle) << std::hexfloat << "observed " << cam.angle;
+    }
+}
+
 TEST(BlockSceneKeys, EveryByteDoesWhatItsRowSays)
 {
     OrbitCamera base = blockscene::initialCamera;
