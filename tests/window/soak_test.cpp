@@ -20,8 +20,9 @@ namespace {
 constexpr int soakSide = 16;
 constexpr std::uint64_t warmUpFrames = 10000;
 constexpr int warmUpExcursions = 4;
-// Resident memory may wobble by allocator slack; a leak of even a few
-// hundred bytes a frame would add up to more than this over the run.
+// Resident memory wobbles by a megabyte or so (allocator slack, library
+// code paged in as new states are drawn: about 2 MB seen over a run); a leak
+// of 42 bytes a frame would pass this over 100 000 frames.
 constexpr long rssToleranceKiB = 4096;
 
 struct SoakPhase {
@@ -45,13 +46,15 @@ const std::map<std::string, std::vector<SoakPhase>> soakPlans{
       {"step of -801 units", std::string(1602, 'j'), 30000}}},
 };
 
-long residentKiB(pid_t pid)
+// A figure in kB from /proc/PID/status: VmRSS is all resident memory,
+// RssAnon the part not backed by files, where a leak would show.
+long statusKiB(pid_t pid, const std::string &field = "VmRSS")
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stol(line.substr(field.size() + 1));
     return -1;
 }
 
@@ -71,7 +74,7 @@ bool drawFrames(ViewerRun &run, std::uint64_t count, long &peakKiB)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         if (!run.process().running())
             return false;
-        peakKiB = std::max(peakKiB, residentKiB(run.process().pid()));
+        peakKiB = std::max(peakKiB, statusKiB(run.process().pid()));
         if (run.frames() != seen) {
             seen = run.frames();
             lastProgress = std::chrono::steady_clock::now();
@@ -109,10 +112,11 @@ TEST_P(ViewerSoak, DrawsOverAHundredThousandFramesWithoutGrowingOrLosingItsCamer
         ASSERT_TRUE(drawFrames(run, warmUpFrames / warmUpExcursions, peakKiB))
             << "during warm-up\n" << run.diagnostics();
     }
-    const long baselineKiB = residentKiB(run.process().pid());
+    const long baselineKiB = statusKiB(run.process().pid());
+    const long baselineAnonKiB = statusKiB(run.process().pid(), "RssAnon");
     const std::uint64_t baselineFrame = run.frames();
     std::cout << facts.name << ": after " << baselineFrame << " warm-up frames, VmRSS "
-              << baselineKiB << " kB" << std::endl;
+              << baselineKiB << " kB, RssAnon " << baselineAnonKiB << " kB" << std::endl;
 
     std::string typed;
     for (const SoakPhase &phase : plan) {
@@ -127,25 +131,33 @@ TEST_P(ViewerSoak, DrawsOverAHundredThousandFramesWithoutGrowingOrLosingItsCamer
         std::cout << facts.name << ": " << std::left << std::setw(32) << phase.what << std::right
                   << phase.frames << " frames in " << std::fixed << std::setprecision(1) << s
                   << " s (" << std::setprecision(0) << double(phase.frames) / s
-                  << " a second), VmRSS " << residentKiB(run.process().pid()) << " kB" << std::endl;
+                  << " a second), VmRSS " << statusKiB(run.process().pid()) << " kB, RssAnon "
+                  << statusKiB(run.process().pid(), "RssAnon") << " kB" << std::endl;
         EXPECT_TRUE(cameraStayedValid(run)) << "after \"" << phase.what << "\"";
     }
 
-    const long endKiB = residentKiB(run.process().pid());
+    const long endKiB = statusKiB(run.process().pid());
+    const long endAnonKiB = statusKiB(run.process().pid(), "RssAnon");
     const std::uint64_t soaked = run.frames() - baselineFrame;
     std::cout << facts.name << ": " << soaked << " frames after warm-up in " << std::fixed
               << std::setprecision(1) << secondsSince(start) << " s; VmRSS " << baselineKiB
-              << " kB -> " << endKiB << " kB (peak " << peakKiB << " kB, tolerance "
-              << rssToleranceKiB << " kB); largest camera value "
+              << " kB -> " << endKiB << " kB (peak " << peakKiB << " kB), RssAnon "
+              << baselineAnonKiB << " kB -> " << endAnonKiB << " kB, tolerance "
+              << rssToleranceKiB << " kB; largest camera value "
               << run.probe().largestMagnitude.load() << std::endl;
     RecordProperty("frames", std::to_string(run.frames()));
     RecordProperty("rss_before_kib", std::to_string(baselineKiB));
     RecordProperty("rss_after_kib", std::to_string(endKiB));
+    RecordProperty("rss_anon_before_kib", std::to_string(baselineAnonKiB));
+    RecordProperty("rss_anon_after_kib", std::to_string(endAnonKiB));
 
     EXPECT_GE(soaked, std::uint64_t{100000});
     EXPECT_LE(endKiB - baselineKiB, rssToleranceKiB)
         << "resident memory grew from " << baselineKiB << " kB to " << endKiB << " kB over "
         << soaked << " frames";
+    EXPECT_LE(endAnonKiB - baselineAnonKiB, rssToleranceKiB)
+        << "anonymous resident memory grew from " << baselineAnonKiB << " kB to " << endAnonKiB
+        << " kB over " << soaked << " frames";
     EXPECT_TRUE(cameraStayedValid(run));
 
     run.resize(facts.width, facts.height);
