@@ -109,14 +109,7 @@ std::vector<Call> sceneCalls()
     return calls;
 }
 
-std::vector<Call> frameCalls(const OrbitCamera &c)
-{
-    std::vector<Call> frame = expected::frameStart(c.eye.x, c.eye.y, c.eye.z, c.center.x,
-                                                   c.center.y, c.center.z, c.up.x, c.up.y, c.up.z);
-    for (const Call &call : sceneCalls())
-        frame.push_back(call);
-    return frame;
-}
+std::vector<Call> frameCalls(const OrbitCamera &c) { return expected::frame(c, sceneCalls()); }
 
 class BeamScene : public testing::Test {
 protected:
@@ -162,8 +155,10 @@ TEST_F(BeamScene, StartsA600SquareDoubleBufferedWindowOnBlackWithTheCameraReady)
 TEST_F(BeamScene, FirstFrameLooksFromZ20ThroughTheWholeTable)
 {
     beamscene::display();
-    EXPECT_EQ("", compare(expected::frameStart(0, 0, 20, 0, 0, 0, 0, 1, 0), {calls().begin(), calls().begin() + 5}));
     EXPECT_EQ("", compare(frameCalls(beamscene::camera), calls()));
+    ASSERT_GE(calls().size(), 5u);
+    EXPECT_EQ(describe(calls()[4]), describe(Call{"gluLookAt", {d(0), d(0), d(20), d(0), d(0),
+                                                                d(0), d(0), d(1), d(0)}}));
 }
 
 TEST_F(BeamScene, EachFrameLooksFromTheCurrentCamera)

@@ -93,14 +93,7 @@ std::vector<Call> sceneCalls()
     };
 }
 
-std::vector<Call> frameCalls(const OrbitCamera &c)
-{
-    std::vector<Call> frame = expected::frameStart(c.eye.x, c.eye.y, c.eye.z, c.center.x,
-                                                   c.center.y, c.center.z, c.up.x, c.up.y, c.up.z);
-    for (const Call &call : sceneCalls())
-        frame.push_back(call);
-    return frame;
-}
+std::vector<Call> frameCalls(const OrbitCamera &c) { return expected::frame(c, sceneCalls()); }
 
 class BlockScene : public testing::Test {
 protected:

@@ -40,15 +40,21 @@ inline Call cylinder(double base, double top, double height, int slices, int sta
 inline Call solidCube(double size) { return {"glutSolidCube", {d(size)}}; }
 inline Call wireCube(double size) { return {"glutWireCube", {d(size)}}; }
 
-// The opening of every frame: clear, depth test, model-view identity, look-at.
-inline std::vector<Call> frameStart(double ex, double ey, double ez, double cx, double cy,
-                                    double cz, double ux, double uy, double uz)
+// A whole frame: clear, depth test, model-view identity, the look-at from
+// the camera's eye, centre and up, then the scene's own calls.
+template <class Camera>
+std::vector<Call> frame(const Camera &c, const std::vector<Call> &scene)
 {
-    return {{"glClear", {u(16640)}},
-            {"glEnable", {u(0x0B71)}},  // GL_DEPTH_TEST
-            {"glMatrixMode", {u(0x1700)}},  // GL_MODELVIEW
-            {"glLoadIdentity", {}},
-            {"gluLookAt", {d(ex), d(ey), d(ez), d(cx), d(cy), d(cz), d(ux), d(uy), d(uz)}}};
+    std::vector<Call> calls{
+        {"glClear", {u(16640)}},
+        {"glEnable", {u(0x0B71)}},      // GL_DEPTH_TEST
+        {"glMatrixMode", {u(0x1700)}},  // GL_MODELVIEW
+        {"glLoadIdentity", {}},
+        {"gluLookAt", {d(c.eye.x), d(c.eye.y), d(c.eye.z), d(c.center.x), d(c.center.y),
+                       d(c.center.z), d(c.up.x), d(c.up.y), d(c.up.z)}},
+    };
+    calls.insert(calls.end(), scene.begin(), scene.end());
+    return calls;
 }
 
 // True if a recorded gluLookAt has finite arguments, an eye apart from the

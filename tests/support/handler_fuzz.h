@@ -20,7 +20,7 @@ struct ProgramHandlers {
     std::function<std::string()> describeCamera;
 };
 
-// Bursts of keys between runs of idle calls, as a long session might give
+// Bursts of keys between runs of idle calls, as a long spell of use might give
 // them; every frame drawn must have finite arguments and a defined view.
 inline void expectRandomKeysKeepTheViewDefined(const ProgramHandlers &h)
 {
