@@ -51,19 +51,12 @@ Scene *current()
     return nullptr;
 }
 
-// viewer/frame.cpp's reshape reads the far plane of the settings runViewer
-// was given; here two windows each need their own.
+// The frame's reshape takes the far plane of the settings runViewer was
+// given; here two windows each need their own.
 void reshape(int width, int height)
 {
-    const Scene *s = current();
-    const auto box = s ? projectionBox(width, height, s->settings->farPlane) : std::nullopt;
-    if (!box)
-        return;
-    glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(box->left, box->right, box->bottom, box->top, box->nearPlane, box->farPlane);
-    glMatrixMode(GL_MODELVIEW);
+    if (const Scene *s = current())
+        loadProjection(width, height, s->settings->farPlane);
 }
 
 void exposed()

@@ -61,9 +61,9 @@ std::optional<ProjectionBox> projectionBox(int width, int height, double farPlan
     return ProjectionBox{-halfSize * r, halfSize * r, -halfSize, halfSize, nearPlane, farPlane};
 }
 
-void reshape(int width, int height)
+void loadProjection(int width, int height, double farPlane)
 {
-    const std::optional<ProjectionBox> box = projectionBox(width, height, active.farPlane);
+    const std::optional<ProjectionBox> box = projectionBox(width, height, farPlane);
     if (!box)
         return;  // a minimised window keeps the last projection and viewport
     glViewport(0, 0, width, height);
@@ -71,4 +71,9 @@ void reshape(int width, int height)
     glLoadIdentity();
     glOrtho(box->left, box->right, box->bottom, box->top, box->nearPlane, box->farPlane);
     glMatrixMode(GL_MODELVIEW);
+}
+
+void reshape(int width, int height)
+{
+    loadProjection(width, height, active.farPlane);
 }

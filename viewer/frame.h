@@ -34,5 +34,9 @@ struct ProjectionBox {
 // Empty for a window without area, whose ratio would be infinite or NaN.
 std::optional<ProjectionBox> projectionBox(int width, int height, double farPlane);
 
-// GLUT's reshape handler: viewport and projection for the new size.
+// Viewport and orthographic projection for a window of that size; a window
+// without area keeps the ones it had.
+void loadProjection(int width, int height, double farPlane);
+
+// GLUT's reshape handler: loadProjection with the running program's far plane.
 void reshape(int width, int height);

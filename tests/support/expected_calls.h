@@ -3,8 +3,7 @@
 #pragma once
 
 #include "gl_recorder.h"
-
-#include <cmath>
+#include "look_at.h"
 
 namespace expected {
 
@@ -57,21 +56,15 @@ std::vector<Call> frame(const Camera &c, const std::vector<Call> &scene)
     return calls;
 }
 
-// True if a recorded gluLookAt has finite arguments, an eye apart from the
-// centre and an up vector not along the line of sight.
+// True if a recorded gluLookAt defines a view (see lookAtIsDefined).
 inline bool viewIsDefined(const Call &lookAt)
 {
     if (lookAt.name != "gluLookAt" || lookAt.args.size() != 9)
         return false;
     double v[9];
-    for (int k = 0; k < 9; ++k) {
-        v[k] = lookAt.args[std::size_t(k)].number;
-        if (!std::isfinite(v[k]))
-            return false;
-    }
-    const double sx = v[3] - v[0], sy = v[4] - v[1], sz = v[5] - v[2];
-    const double cx = sy * v[8] - sz * v[7], cy = sz * v[6] - sx * v[8], cz = sx * v[7] - sy * v[6];
-    return (sx != 0 || sy != 0 || sz != 0) && (cx != 0 || cy != 0 || cz != 0);
+    for (std::size_t k = 0; k < 9; ++k)
+        v[k] = lookAt.args[k].number;
+    return lookAtIsDefined(v);
 }
 
 inline const void *fn(auto *function) { return reinterpret_cast<const void *>(function); }

@@ -71,24 +71,4 @@ size_t countDifferent(const Image &a, const Image &b, int tolerance)
     return n;
 }
 
-size_t countDifferentInsideFaces(const Image &a, const Image &b, int tolerance)
-{
-    if (a.width != b.width || a.height != b.height)
-        return std::max(a.pixels.size(), b.pixels.size());
-    size_t n = 0;
-    for (int y = 1; y + 1 < a.height; ++y) {
-        for (int x = 1; x + 1 < a.width; ++x) {
-            const Rgb here = a.at(x, y);
-            if (here.near(b.at(x, y), tolerance))
-                continue;
-            bool uniform = true;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx)
-                    uniform = uniform && here.near(a.at(x + dx, y + dy), tolerance);
-            n += uniform ? 1 : 0;
-        }
-    }
-    return n;
-}
-
 }  // namespace wintest

@@ -33,9 +33,4 @@ struct Image {
 // Pixels whose colours differ in any channel by more than the tolerance.
 size_t countDifferent(const Image &a, const Image &b, int tolerance = 0);
 
-// Differing pixels inside a face of a, i.e. where a's 3 x 3 neighbourhood
-// has a single colour: the same scene rasterised under a shifted viewport
-// may move an edge by a pixel, but never recolours the inside of a face.
-size_t countDifferentInsideFaces(const Image &a, const Image &b, int tolerance);
-
 }  // namespace wintest

@@ -20,7 +20,7 @@ testing::AssertionResult cameraStayedValid(const ViewerRun &run)
         return testing::AssertionSuccess() << p.frames.load() << " frames with a sound camera";
     testing::AssertionResult failure = testing::AssertionFailure();
     failure << bad << " of " << p.frames.load()
-            << " frames had a non-finite look-at or the eye on the centre; the first had"
+            << " frames had a look-at that defines no view; the first had"
             << " eye, centre, up =";
     for (const std::atomic<double> &v : p.firstBad)
         failure << " " << v.load();

@@ -31,13 +31,10 @@ struct ViewerFacts {
     std::string name;
     std::string program;  // path of the executable
     int width, height;
-    bool doubleBuffered;
     Rgb background;
     size_t minimumBackgroundPixels;  // at every angle of the orbit
     std::vector<SceneColour> sceneColours;
-    std::string freezeKeys;   // from the start, stops the orbit
-    std::string restartKeys;  // after freezeKeys, starts it again
-    std::string axisKeys;     // the three orbit axes
+    std::string freezeKeys;  // from the start, stops the orbit
     std::vector<KeyStep> keyScript;
     // Keys that bring the orbit back to its start (step, axis, radius; not
     // the angle) after the given keys were typed from the start.

@@ -3,6 +3,8 @@
 // and counts into the ProbeRecord the test shares through a descriptor.
 #include "viewer_probe.h"
 
+#include "look_at.h"
+
 #include <dlfcn.h>
 #include <sys/mman.h>
 
@@ -56,22 +58,17 @@ void countingKeyHandler(unsigned char key, int x, int y)
 
 void recordLookAt(wintest::ProbeRecord &r, const double (&v)[9])
 {
-    bool finite = true;
     double largest = r.largestMagnitude.load();
     for (double a : v) {
-        finite = finite && std::isfinite(a);
         if (std::isfinite(a) && std::fabs(a) > largest)
             largest = std::fabs(a);
     }
     r.largestMagnitude.store(largest);
-    const bool eyeOnCentre = v[0] == v[3] && v[1] == v[4] && v[2] == v[5];
-    if (!finite || eyeOnCentre) {
+    if (!lookAtIsDefined(v)) {
         if (r.badFrames.fetch_add(1) == 0)
             for (int i = 0; i < 9; ++i)
                 r.firstBad[i].store(v[i]);
     }
-    for (int i = 0; i < 9; ++i)
-        r.last[i].store(v[i]);
     // Counted last, so a test that sees the count also sees the values.
     r.frames.fetch_add(1);
 }

@@ -13,10 +13,10 @@ inline constexpr const char *probeFdVariable = "VIEWER_PROBE_FD";
 struct ProbeRecord {
     // gluLookAt calls: both viewers make exactly one per frame.
     std::atomic<std::uint64_t> frames;
-    // Frames whose look-at had a non-finite argument or the eye on the centre.
+    // Frames whose look-at defined no view: a non-finite value, the eye on
+    // the centre, or up along the line of sight.
     std::atomic<std::uint64_t> badFrames;
     std::atomic<double> firstBad[9];  // eye, centre, up of the first bad frame
-    std::atomic<double> last[9];      // of the latest frame
     std::atomic<double> largestMagnitude;  // over all finite arguments so far
     // Calls of the program's GLUT keyboard handler, and how often each byte
     // reached it.
