@@ -18,6 +18,8 @@ packages+=("${snapshot_packages[@]}" man-db groff-base desktop-file-utils)
 # The Debian package: CPack's dependency scan and lintian.
 package_tools=(dpkg-dev file binutils lintian)
 
+# Installs the named packages that are not installed yet. Scripts running at
+# the same time take turns, so two installs never meet at dpkg's lock.
 ensure_packages() {
     local missing=()
     local p
@@ -29,8 +31,10 @@ ensure_packages() {
     local sudo=()
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
     echo "installing: ${missing[*]}" >&2
-    "${sudo[@]}" apt-get update -q >&2 &&
-        DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
+    local apt=("${sudo[@]}" flock -w 3600 /var/lock/snapshot-viewers-apt.lock
+        env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=600)
+    "${apt[@]}" update >&2 &&
+        "${apt[@]}" install -y --no-install-recommends "${missing[@]}" >&2
 }
 
 build_project() {
