@@ -2,6 +2,9 @@
 // the pixel minimums are about half the least seen over a whole orbit.
 #include "viewer_facts.h"
 
+#include "beamscene/beamscene.h"
+#include "blockscene/blockscene.h"
+
 #include <algorithm>
 
 namespace wintest {
@@ -29,6 +32,31 @@ std::string beamsceneBackToStart(const std::string &typed)
     return back;
 }
 
+template <class Camera>
+std::array<double, 9> lookAtOf(const Camera &c)
+{
+    return {double(c.eye.x),    double(c.eye.y),    double(c.eye.z),
+            double(c.center.x), double(c.center.y), double(c.center.z),
+            double(c.up.x),     double(c.up.y),     double(c.up.z)};
+}
+
+std::array<double, 9> blocksceneLookAt(std::uint64_t idles)
+{
+    blockscene::OrbitCamera c = blockscene::initialCamera;
+    for (std::uint64_t k = 0; k < idles; ++k)
+        blockscene::advanceOrbit(c);
+    return lookAtOf(c);
+}
+
+std::array<double, 9> beamsceneLookAt(std::uint64_t idles)
+{
+    beamscene::initCamera();
+    beamscene::OrbitCamera c = beamscene::camera;
+    for (std::uint64_t k = 0; k < idles; ++k)
+        beamscene::advanceOrbit(c);
+    return lookAtOf(c);
+}
+
 }  // namespace
 
 const ViewerFacts &blockscene()
@@ -46,6 +74,7 @@ const ViewerFacts &blockscene()
         // Either case; doubling or halving a zero step leaves it zero.
         .keyScript = {{"n", false}, {"b", true}, {"N", false}, {"jk", false}, {"B", true}},
         .keysBackToStart = blocksceneBackToStart,
+        .lookAtAfterIdles = blocksceneLookAt,
     };
     return facts;
 }
@@ -67,6 +96,7 @@ const ViewerFacts &beamscene()
         // Lower case only: one step unit down from the start is zero.
         .keyScript = {{"j", false}, {"K", false}, {"k", true}, {"J", true}, {"j", false}},
         .keysBackToStart = beamsceneBackToStart,
+        .lookAtAfterIdles = beamsceneLookAt,
     };
     return facts;
 }

@@ -4,7 +4,9 @@
 
 #include "image.h"
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -39,6 +41,10 @@ struct ViewerFacts {
     // Keys that bring the orbit back to its start (step, axis, radius; not
     // the angle) after the given keys were typed from the start.
     std::string (*keysBackToStart)(const std::string &typed);
+    // The look-at (eye, centre, up) of a frame drawn after this many idle
+    // calls from the start with no key typed, from the program's own orbit
+    // code built into the test.
+    std::array<double, 9> (*lookAtAfterIdles)(std::uint64_t idles);
 };
 
 const ViewerFacts &blockscene();

@@ -14,7 +14,7 @@ namespace wintest {
 
 std::vector<std::string> viewerEnvironment()
 {
-    std::vector<std::string> env = environmentWithout({"DISPLAY", "LD_PRELOAD", probeFdVariable});
+    std::vector<std::string> env = environmentWithout({"DISPLAY", "LD_PRELOAD", probeFdVariable, probeFileVariable});
     setVariable(env, "LIBGL_ALWAYS_SOFTWARE", "1");
     setVariable(env, "GALLIUM_DRIVER", "llvmpipe");
     // Later options win. The probe is preloaded ahead of the sanitizer
@@ -37,6 +37,7 @@ ViewerRun::ViewerRun(const ViewerFacts &facts, LaunchOptions options) : facts_(f
     if (shared == MAP_FAILED)
         throw std::runtime_error(std::string("probe record: ") + std::strerror(errno));
     record_ = new (shared) ProbeRecord{};
+    record_->holdAfterIdles.store(options.holdAfterIdles);
 
     std::vector<std::string> env = viewerEnvironment();
     if (options.displayInEnvironment)
@@ -131,6 +132,46 @@ void ViewerRun::resize(int width, int height)
 {
     client_->resize(window_, width, height);
     waitFrames(2);
+}
+
+void ViewerRun::holdAfter(std::uint64_t idleCalls)
+{
+    withheldBeforeHold_ = record_->withheldIdles.load();
+    record_->holdAfterIdles.store(idleCalls);
+}
+
+void ViewerRun::waitHeld()
+{
+    // A call withheld after the frame that followed the last idle call: GLUT
+    // calls idle only once that frame's display handler has returned.
+    const auto held = [&] {
+        return record_->withheldIdles.load() > withheldBeforeHold_ &&
+               record_->lastLookAtIdles.load() == record_->idles.load();
+    };
+    const auto deadline = std::chrono::steady_clock::now() + frameTimeout;
+    while (!held()) {
+        if (!process_->running())
+            throw std::runtime_error("the program ended while its hold was awaited\n" + diagnostics());
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw std::runtime_error("no hold after " + std::to_string(record_->holdAfterIdles.load()) +
+                                     " idle calls in time (" + std::to_string(idles()) +
+                                     " made)\n" + diagnostics());
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+}
+
+Image ViewerRun::heldGrab()
+{
+    waitHeld();
+    return client_->grab(window_);
+}
+
+LookAt ViewerRun::lastLookAt() const
+{
+    LookAt v{};
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = record_->lastLookAt[i].load();
+    return v;
 }
 
 std::string ViewerRun::diagnostics()

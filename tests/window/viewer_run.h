@@ -8,6 +8,7 @@
 #include "x_client.h"
 #include "x_server.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -33,7 +34,12 @@ struct LaunchOptions {
     std::vector<std::string> arguments;
     bool displayInEnvironment = true;  // false: DISPLAY unset
     int screenWidth = 1280, screenHeight = 1024;
+    // Hold the orbit after this many idle calls from the start (0: never).
+    std::uint64_t holdAfterIdles = 0;
 };
+
+// The nine arguments of a gluLookAt: eye, centre, up.
+using LookAt = std::array<double, 9>;
 
 class ViewerRun {
 public:
@@ -64,6 +70,18 @@ public:
     void typeStrokes(const std::vector<KeyStroke> &strokes, std::uint64_t handledKeys);
     void resize(int width, int height);
 
+    // Idle calls the program's handler has made.
+    std::uint64_t idles() const { return record_->idles.load(); }
+    // From now on, no idle calls past the given total (0 releases the hold).
+    void holdAfter(std::uint64_t idleCalls);
+    // Waits until the hold has begun and the frame drawn after the last idle
+    // call is complete: the picture and lastLookAt() then show the camera
+    // after exactly idles() calls. Throws on timeout or if the program ends.
+    void waitHeld();
+    LookAt lastLookAt() const;
+    // The window's picture once held.
+    Image heldGrab();
+
     // Command line, exit state and output, for failure messages.
     std::string diagnostics();
 
@@ -75,6 +93,7 @@ private:
     ProbeRecord *record_ = nullptr;
     std::unique_ptr<ChildProcess> process_;
     XWindow window_ = 0;
+    std::uint64_t withheldBeforeHold_ = 0;
 };
 
 }  // namespace wintest

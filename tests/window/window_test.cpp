@@ -53,6 +53,32 @@ TEST_P(ViewerWindow, KeysFreezeAndRestartThePicture)
     }
 }
 
+// The probe's hold: after exactly the idle calls asked for, the program's
+// camera is the orbit's after that many, and the picture stays still.
+TEST_P(ViewerWindow, HeldAfterIdleCallsShowsTheCameraOfThatMany)
+{
+    const ViewerFacts &facts = GetParam();
+    constexpr std::uint64_t idleCalls = 300;
+    LaunchOptions options;
+    options.holdAfterIdles = idleCalls;
+    ViewerRun run(facts, options);
+    run.place();
+    run.waitHeld();
+
+    EXPECT_EQ(run.idles(), idleCalls);
+    const LookAt expected = facts.lookAtAfterIdles(idleCalls), observed = run.lastLookAt();
+    for (size_t k = 0; k < expected.size(); ++k)
+        EXPECT_EQ(observed[k], expected[k]) << std::hexfloat << "look-at argument " << k;
+    const std::uint64_t frames = run.frames();
+    const Image first = run.heldGrab();
+    EXPECT_TRUE(showsScene(first, facts));
+    EXPECT_TRUE(run.heldGrab() == first) << "the held picture changed";
+    EXPECT_EQ(run.frames(), frames) << "frames drawn while held";
+
+    run.holdAfter(0);
+    EXPECT_TRUE(keepsMoving(run)) << "after the hold is released";
+}
+
 // With the orbit frozen, a window twice as wide or twice as tall shows the
 // same picture in its middle: the same scale, centred, undistorted.
 TEST_P(ViewerWindow, WideAndTallWindowsShowTheSamePictureInTheirMiddle)
