@@ -3,10 +3,12 @@
 #include "beamscene/beamscene.h"
 #include "expected_calls.h"
 #include "handler_fuzz.h"
+#include "orbit_table.h"
 
 #include <GL/glut.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -223,6 +225,75 @@ TEST(BeamSceneOrbit, PlacesTheEyeExactlyOnEachAxisCircle)
     }
 }
 
+namespace {
+
+// Every idle call of whole turns, on each axis, against the orbit table:
+// a turn at the first step, through both poles, and one after two "k".
+struct TurnCase {
+    char axis;
+    const char *keys;
+};
+
+void PrintTo(const TurnCase &c, std::ostream *out)
+{
+    *out << c.axis << " orbit, keys \"" << c.keys << "\"";
+}
+
+class BeamSceneTurn : public testing::TestWithParam<TurnCase> {};
+
+// The table's row for one call: angle, c*20, s*20 and the up.y that c*20
+// gives. Where the platform's sin and cos are the reference, the row's
+// camera values are formed here from them.
+std::array<double, 4> tableRow(const orbit_table::Row &row)
+{
+#ifdef ORBIT_TRIG_FROM_PLATFORM
+    const double angle = row.values[0];
+    const double cr = std::cos(angle) * 20.0, sr = std::sin(angle) * 20.0;
+    return {angle, cr, sr, cr > 0.0 ? 1.0 : -1.0};
+#else
+    return row.values;
+#endif
+}
+
+}  // namespace
+
+TEST_P(BeamSceneTurn, EveryIdleCallPlacesTheCameraAsTheTableSays)
+{
+    const auto [axis, keys] = GetParam();
+    static const std::vector<orbit_table::Block> table = orbit_table::read("beamscene");
+    const orbit_table::Block &block = orbit_table::find(table, keys);
+    ASSERT_GE(block.rows.size(), 241u) << "a whole turn or more";
+
+    OrbitCamera cam = initial();
+    beamscene::applyKey(cam, static_cast<unsigned char>(axis));
+    for (const char *k = keys; *k; ++k)
+        beamscene::applyKey(cam, static_cast<unsigned char>(*k));
+    OrbitCamera expected = cam;
+    for (const orbit_table::Row &row : block.rows) {
+        beamscene::advanceOrbit(cam);
+        const auto [angle, cr, sr, upY] = tableRow(row);
+        expected.angle = angle;
+        switch (axis) {
+        case 'x': expected.eye = {0, sr, cr}, expected.up.y = upY; break;
+        case 'y': expected.eye = {cr, 5, sr}; break;
+        default: expected.eye = {cr, sr, 0}, expected.up.y = upY; break;
+        }
+        ASSERT_TRUE(same(cam, expected))
+            << "idle call " << row.call << " on the " << axis << " orbit after keys \"" << keys
+            << "\"\n expected " << describe(expected) << "\n observed " << describe(cam);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, BeamSceneTurn,
+                         testing::Values(TurnCase{'x', ""}, TurnCase{'y', ""}, TurnCase{'z', ""},
+                                         TurnCase{'x', "kk"}, TurnCase{'y', "kk"},
+                                         TurnCase{'z', "kk"}),
+                         [](const testing::TestParamInfo<TurnCase> &p) {
+                             return std::string(1, p.param.axis) + "Orbit" +
+                                    (*p.param.keys ? std::string("After_") + p.param.keys
+                                                   : std::string("AtTheFirstStep"));
+                         });
+
 TEST(BeamSceneOrbit, TheYOrbitKeepsTheUpSideDownViewTheXOrbitLeft)
 {
     const OrbitCamera cam = run("y", 1, run("x", 181));
@@ -291,19 +362,39 @@ TEST(BeamSceneOrbit, RadiusZeroKeepsTheLastViewAndNegativeLooksFromAcross)
     }
 }
 
+// The compared coordinate of the x and z orbits is c * radius. A radius of
+// the smallest doubles makes it round to exactly 0 (cos 1.2 is about 0.36),
+// or to the smallest double above 0; a NaN step makes it NaN.
 TEST(BeamSceneOrbit, AnExactlyZeroOrNaNCoordinateTurnsUpOver)
 {
-    OrbitCamera nan = initial();
-    nan.axis = 'x';
-    nan.step = std::numeric_limits<double>::quiet_NaN();
-    beamscene::advanceOrbit(nan);
-    EXPECT_TRUE(std::isnan(nan.eye.z));
-    EXPECT_EQ(nan.up.y, -1.0);
-
-    nan.axis = 'z';
-    nan.up.y = 1;
-    beamscene::advanceOrbit(nan);
-    EXPECT_EQ(nan.up.y, -1.0);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char *what;
+        double radius, step;
+        double coordinate, upY;
+    };
+    const Case cases[] = {
+        {"exactly 0", 0x1p-1074, 1.2, 0.0, -1},
+        {"the smallest double", 0x1p-1073, 1.2, 0x1p-1074, 1},
+        {"NaN", 20, nan, nan, -1},
+    };
+    for (const Case &c : cases) {
+        for (const char axis : {'x', 'z'}) {
+            OrbitCamera cam = initial();
+            cam.axis = axis;
+            cam.radius = c.radius;
+            cam.step = c.step;
+            cam.up.y = -c.upY;
+            beamscene::advanceOrbit(cam);
+            const double coordinate = axis == 'x' ? cam.eye.z : cam.eye.x;
+            const bool same = std::isnan(c.coordinate)
+                                  ? std::isnan(coordinate)
+                                  : std::memcmp(&coordinate, &c.coordinate, sizeof coordinate) == 0;
+            EXPECT_TRUE(same) << std::hexfloat << c.what << " on the " << axis << " orbit: expected "
+                              << c.coordinate << ", observed " << coordinate;
+            EXPECT_EQ(cam.up.y, c.upY) << c.what << " on the " << axis << " orbit";
+        }
+    }
 }
 
 TEST(BeamSceneOrbit, AnUnknownAxisAdvancesOnlyTheAngle)

@@ -1,0 +1,54 @@
+// Reads an orbit table: "keys SEQUENCE" lines, each followed by rows of a
+// call number and four hexadecimal floating-point values.
+#include "orbit_table.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace orbit_table {
+
+std::vector<Block> read(const std::string &name)
+{
+    const std::string path = std::string(ORBIT_TABLE_DIR) + "/" + name + "_orbit.txt";
+    std::ifstream in(path);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    std::vector<Block> blocks;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        std::string first;
+        fields >> first;
+        if (first == "keys") {
+            std::string keys;
+            fields >> keys;
+            blocks.push_back({keys == "-" ? "" : keys, {}});
+            continue;
+        }
+        Row row{std::atoi(first.c_str()), {}};
+        for (double &v : row.values) {
+            std::string text;
+            char *end = nullptr;
+            if (!(fields >> text) || (v = std::strtod(text.c_str(), &end), *end != '\0'))
+                throw std::runtime_error(path + ":" + std::to_string(number) + ": bad value");
+        }
+        if (blocks.empty() || row.call != int(blocks.back().rows.size()) + 1)
+            throw std::runtime_error(path + ":" + std::to_string(number) + ": calls out of order");
+        blocks.back().rows.push_back(row);
+    }
+    return blocks;
+}
+
+const Block &find(const std::vector<Block> &blocks, const std::string &keys)
+{
+    for (const Block &b : blocks)
+        if (b.keys == keys)
+            return b;
+    throw std::runtime_error("no orbit table block for keys \"" + keys + "\"");
+}
+
+}  // namespace orbit_table
