@@ -77,7 +77,8 @@ TEST_P(ViewerAbuse, HandlesEveryTypableByteOnceAndKeepsDrawing)
 
     EXPECT_EQ(run.probe().keys.load() - before, bytes.size()) << "keys the handler saw";
     std::vector<int> missed, repeated;
-    for (unsigned char b : bytes) {
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
         const std::uint64_t n = run.probe().keyCounts[b].load();
         if (n == 0)
             missed.push_back(b);
