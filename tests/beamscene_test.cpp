@@ -227,72 +227,47 @@ TEST(BeamSceneOrbit, PlacesTheEyeExactlyOnEachAxisCircle)
 
 namespace {
 
-// Every idle call of whole turns, on each axis, against the orbit table:
-// a turn at the first step, through both poles, and one after two "k".
-struct TurnCase {
-    char axis;
-    const char *keys;
-};
-
-void PrintTo(const TurnCase &c, std::ostream *out)
-{
-    *out << c.axis << " orbit, keys \"" << c.keys << "\"";
-}
-
-class BeamSceneTurn : public testing::TestWithParam<TurnCase> {};
-
 // The table's row for one call: angle, c*20, s*20 and the up.y that c*20
 // gives. Where the platform's sin and cos are the reference, the row's
 // camera values are formed here from them.
-std::array<double, 4> tableRow(const orbit_table::Row &row)
+void placeFromTable(OrbitCamera &expected, char axis, const orbit_table::Row &row)
 {
-#ifdef ORBIT_TRIG_FROM_PLATFORM
     const double angle = row.values[0];
+#ifdef ORBIT_TRIG_FROM_PLATFORM
     const double cr = std::cos(angle) * 20.0, sr = std::sin(angle) * 20.0;
-    return {angle, cr, sr, cr > 0.0 ? 1.0 : -1.0};
+    const double upY = cr > 0.0 ? 1.0 : -1.0;
 #else
-    return row.values;
+    const double cr = row.values[1], sr = row.values[2], upY = row.values[3];
 #endif
-}
-
-}  // namespace
-
-TEST_P(BeamSceneTurn, EveryIdleCallPlacesTheCameraAsTheTableSays)
-{
-    const auto [axis, keys] = GetParam();
-    static const std::vector<orbit_table::Block> table = orbit_table::read("beamscene");
-    const orbit_table::Block &block = orbit_table::find(table, keys);
-    ASSERT_GE(block.rows.size(), 241u) << "a whole turn or more";
-
-    OrbitCamera cam = initial();
-    beamscene::applyKey(cam, static_cast<unsigned char>(axis));
-    for (const char *k = keys; *k; ++k)
-        beamscene::applyKey(cam, static_cast<unsigned char>(*k));
-    OrbitCamera expected = cam;
-    for (const orbit_table::Row &row : block.rows) {
-        beamscene::advanceOrbit(cam);
-        const auto [angle, cr, sr, upY] = tableRow(row);
-        expected.angle = angle;
-        switch (axis) {
-        case 'x': expected.eye = {0, sr, cr}, expected.up.y = upY; break;
-        case 'y': expected.eye = {cr, 5, sr}; break;
-        default: expected.eye = {cr, sr, 0}, expected.up.y = upY; break;
-        }
-        ASSERT_TRUE(same(cam, expected))
-            << "idle call " << row.call << " on the " << axis << " orbit after keys \"" << keys
-            << "\"\n expected " << describe(expected) << "\n observed " << describe(cam);
+    expected.angle = angle;
+    switch (axis) {
+    case 'x': expected.eye = {0, sr, cr}, expected.up.y = upY; break;
+    case 'y': expected.eye = {cr, 5, sr}; break;
+    default: expected.eye = {cr, sr, 0}, expected.up.y = upY; break;
     }
 }
 
+class BeamSceneTurn : public testing::TestWithParam<orbit_table::TurnCase> {};
+
+}  // namespace
+
+// Every idle call of whole turns, on each axis, against the orbit table: a
+// turn at the first step, through both poles, and one after two "k".
+TEST_P(BeamSceneTurn, EveryIdleCallPlacesTheCameraAsTheTableSays)
+{
+    static const std::vector<orbit_table::Block> table = orbit_table::read("beamscene");
+    const orbit_table::Block &block = orbit_table::find(table, GetParam().keys);
+    ASSERT_GE(block.rows.size(), 241u) << "a whole turn or more";
+    expectTurnAsTabled<OrbitCamera>({initial(), beamscene::applyKey, beamscene::advanceOrbit,
+                                     placeFromTable, same, describe},
+                                    GetParam(), block);
+}
+
 INSTANTIATE_TEST_SUITE_P(Turns, BeamSceneTurn,
-                         testing::Values(TurnCase{'x', ""}, TurnCase{'y', ""}, TurnCase{'z', ""},
-                                         TurnCase{'x', "kk"}, TurnCase{'y', "kk"},
-                                         TurnCase{'z', "kk"}),
-                         [](const testing::TestParamInfo<TurnCase> &p) {
-                             return std::string(1, p.param.axis) + "Orbit" +
-                                    (*p.param.keys ? std::string("After_") + p.param.keys
-                                                   : std::string("AtTheFirstStep"));
-                         });
+                         testing::Values(orbit_table::TurnCase{'x', ""}, orbit_table::TurnCase{'y', ""},
+                                         orbit_table::TurnCase{'z', ""}, orbit_table::TurnCase{'x', "kk"},
+                                         orbit_table::TurnCase{'y', "kk"}, orbit_table::TurnCase{'z', "kk"}),
+                         orbit_table::turnName);
 
 TEST(BeamSceneOrbit, TheYOrbitKeepsTheUpSideDownViewTheXOrbitLeft)
 {

@@ -210,72 +210,47 @@ TEST(BlockSceneOrbit, PlacesTheEyeExactlyOnEachAxisCircle)
 
 namespace {
 
-// Every idle call of whole turns, on each axis, against the orbit table:
-// a turn at the first step, and one after two doublings.
-struct TurnCase {
-    char axis;
-    const char *keys;
-};
-
-void PrintTo(const TurnCase &c, std::ostream *out)
-{
-    *out << c.axis << " orbit, keys \"" << c.keys << "\"";
-}
-
-class BlockSceneTurn : public testing::TestWithParam<TurnCase> {};
-
 // The table's row for one call: angle, c*30, s*30 and c*30 + 10 in single
 // precision. Where the platform's sin and cos are the reference, the row's
 // camera values are formed here from them, rounded as the orbit rounds.
-std::array<float, 4> tableRow(const orbit_table::Row &row)
+void placeFromTable(OrbitCamera &expected, char axis, const orbit_table::Row &row)
 {
     const float angle = float(row.values[0]);
 #ifdef ORBIT_TRIG_FROM_PLATFORM
     const double c = float(std::cos(double(angle))), s = float(std::sin(double(angle)));
-    return {angle, float(c * 30.0 + 0.0), float(s * 30.0 + 0.0), float(c * 30.0 + 10.0)};
+    const float cr = float(c * 30.0 + 0.0), sr = float(s * 30.0 + 0.0), cr10 = float(c * 30.0 + 10.0);
 #else
-    return {angle, float(row.values[1]), float(row.values[2]), float(row.values[3])};
+    const float cr = float(row.values[1]), sr = float(row.values[2]), cr10 = float(row.values[3]);
 #endif
-}
-
-}  // namespace
-
-TEST_P(BlockSceneTurn, EveryIdleCallPlacesTheCameraAsTheTableSays)
-{
-    const auto [axis, keys] = GetParam();
-    static const std::vector<orbit_table::Block> table = orbit_table::read("blockscene");
-    const orbit_table::Block &block = orbit_table::find(table, keys);
-    ASSERT_GE(block.rows.size(), 181u) << "a whole turn or more";
-
-    OrbitCamera cam = blockscene::initialCamera;
-    blockscene::applyKey(cam, static_cast<unsigned char>(axis));
-    for (const char *k = keys; *k; ++k)
-        blockscene::applyKey(cam, static_cast<unsigned char>(*k));
-    OrbitCamera expected = cam;
-    for (const orbit_table::Row &row : block.rows) {
-        blockscene::advanceOrbit(cam);
-        const auto [angle, cr, sr, cr10] = tableRow(row);
-        expected.angle = angle;
-        switch (axis) {
-        case 'x': expected.eye = {0, sr, cr}, expected.up = {1, 0, 0}; break;
-        case 'y': expected.eye = {cr10, 5, sr}, expected.up = {0, 1, 0}; break;
-        default: expected.eye = {cr10, sr, 0}, expected.up = {0, 0, 1}; break;
-        }
-        ASSERT_TRUE(sameBits(cam, expected))
-            << "idle call " << row.call << " on the " << axis << " orbit after keys \"" << keys
-            << "\"\n expected " << describe(expected) << "\n observed " << describe(cam);
+    expected.angle = angle;
+    switch (axis) {
+    case 'x': expected.eye = {0, sr, cr}, expected.up = {1, 0, 0}; break;
+    case 'y': expected.eye = {cr10, 5, sr}, expected.up = {0, 1, 0}; break;
+    default: expected.eye = {cr10, sr, 0}, expected.up = {0, 0, 1}; break;
     }
 }
 
+class BlockSceneTurn : public testing::TestWithParam<orbit_table::TurnCase> {};
+
+}  // namespace
+
+// Every idle call of whole turns, on each axis, against the orbit table: a
+// turn at the first step, and one after two doublings.
+TEST_P(BlockSceneTurn, EveryIdleCallPlacesTheCameraAsTheTableSays)
+{
+    static const std::vector<orbit_table::Block> table = orbit_table::read("blockscene");
+    const orbit_table::Block &block = orbit_table::find(table, GetParam().keys);
+    ASSERT_GE(block.rows.size(), 181u) << "a whole turn or more";
+    expectTurnAsTabled<OrbitCamera>({blockscene::initialCamera, blockscene::applyKey,
+                                     blockscene::advanceOrbit, placeFromTable, sameBits, describe},
+                                    GetParam(), block);
+}
+
 INSTANTIATE_TEST_SUITE_P(Turns, BlockSceneTurn,
-                         testing::Values(TurnCase{'x', ""}, TurnCase{'y', ""}, TurnCase{'z', ""},
-                                         TurnCase{'x', "jj"}, TurnCase{'y', "jj"},
-                                         TurnCase{'z', "jj"}),
-                         [](const testing::TestParamInfo<TurnCase> &p) {
-                             return std::string(1, p.param.axis) + "Orbit" +
-                                    (*p.param.keys ? std::string("After_") + p.param.keys
-                                                   : std::string("AtTheFirstStep"));
-                         });
+                         testing::Values(orbit_table::TurnCase{'x', ""}, orbit_table::TurnCase{'y', ""},
+                                         orbit_table::TurnCase{'z', ""}, orbit_table::TurnCase{'x', "jj"},
+                                         orbit_table::TurnCase{'y', "jj"}, orbit_table::TurnCase{'z', "jj"}),
+                         orbit_table::turnName);
 
 TEST(BlockSceneOrbit, AnUnknownAxisAdvancesOnlyTheAngle)
 {

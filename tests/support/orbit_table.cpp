@@ -1,5 +1,5 @@
 // Reads an orbit table: "keys SEQUENCE" lines, each followed by rows of a
-// call number and four hexadecimal floating-point values.
+// call number and four hexadecimal floating-point values; names the turns.
 #include "orbit_table.h"
 
 #include <cstdlib>
@@ -49,6 +49,18 @@ const Block &find(const std::vector<Block> &blocks, const std::string &keys)
         if (b.keys == keys)
             return b;
     throw std::runtime_error("no orbit table block for keys \"" + keys + "\"");
+}
+
+void PrintTo(const TurnCase &c, std::ostream *out)
+{
+    *out << c.axis << " orbit, keys \"" << c.keys << "\"";
+}
+
+std::string turnName(const testing::TestParamInfo<TurnCase> &info)
+{
+    const TurnCase &c = info.param;
+    return std::string(1, c.axis) + "Orbit" +
+           (*c.keys ? std::string("After_") + c.keys : std::string("AtTheFirstStep"));
 }
 
 }  // namespace orbit_table
