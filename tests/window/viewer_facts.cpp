@@ -6,6 +6,8 @@
 #include "blockscene/blockscene.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <sstream>
 
 namespace wintest {
 
@@ -57,13 +59,29 @@ std::array<double, 9> beamsceneLookAt(std::uint64_t idles)
     return lookAtOf(c);
 }
 
-}  // namespace
+// The program, probe and launcher the environment names, where it names them.
+ViewerFacts fromEnvironment(ViewerFacts facts, const char *programVariable)
+{
+    if (const char *program = std::getenv(programVariable))
+        facts.program = program;
+    if (const char *probe = std::getenv("VIEWER_PROBE_LIBRARY"))
+        facts.probeLibrary = probe;
+    if (const char *launcher = std::getenv("VIEWER_LAUNCHER")) {
+        std::istringstream words(launcher);
+        facts.launcher.clear();
+        for (std::string w; words >> w;)
+            facts.launcher.push_back(w);
+    }
+    return facts;
+}
 
-const ViewerFacts &blockscene()
+const ViewerFacts &blocksceneBuiltWithTests()
 {
     static const ViewerFacts facts{
         .name = "blockscene",
         .program = BLOCKSCENE_PROGRAM,
+        .launcher = {},
+        .probeLibrary = VIEWER_PROBE_LIBRARY,
         .width = 500,
         .height = 500,
         .background = {255, 255, 255},
@@ -79,11 +97,13 @@ const ViewerFacts &blockscene()
     return facts;
 }
 
-const ViewerFacts &beamscene()
+const ViewerFacts &beamsceneBuiltWithTests()
 {
     static const ViewerFacts facts{
         .name = "beamscene",
         .program = BEAMSCENE_PROGRAM,
+        .launcher = {},
+        .probeLibrary = VIEWER_PROBE_LIBRARY,
         .width = 600,
         .height = 600,
         .background = {0, 0, 0},
@@ -101,10 +121,36 @@ const ViewerFacts &beamscene()
     return facts;
 }
 
+}  // namespace
+
+const ViewerFacts &blockscene()
+{
+    static const ViewerFacts facts = fromEnvironment(blocksceneBuiltWithTests(), "BLOCKSCENE_PROGRAM");
+    return facts;
+}
+
+const ViewerFacts &beamscene()
+{
+    static const ViewerFacts facts = fromEnvironment(beamsceneBuiltWithTests(), "BEAMSCENE_PROGRAM");
+    return facts;
+}
+
 const std::vector<ViewerFacts> &allViewers()
 {
     static const std::vector<ViewerFacts> all{blockscene(), beamscene()};
     return all;
+}
+
+const ViewerFacts &builtWithTests(const ViewerFacts &facts)
+{
+    return facts.name == "blockscene" ? blocksceneBuiltWithTests() : beamsceneBuiltWithTests();
+}
+
+std::vector<std::string> commandOf(const ViewerFacts &facts)
+{
+    std::vector<std::string> command = facts.launcher;
+    command.push_back(facts.program);
+    return command;
 }
 
 void PrintTo(const ViewerFacts &facts, std::ostream *out)

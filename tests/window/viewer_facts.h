@@ -32,6 +32,11 @@ struct KeyStep {
 struct ViewerFacts {
     std::string name;
     std::string program;  // path of the executable
+    // Started as launcher words, then the program: an emulator or runtime
+    // for another platform's build (qemu-aarch64-static, wine); none for a
+    // program of this machine's own. Paths, as no PATH search is made.
+    std::vector<std::string> launcher;
+    std::string probeLibrary;  // preloaded: the probe built for the program's platform
     int width, height;
     Rgb background;
     size_t minimumBackgroundPixels;  // at every angle of the orbit
@@ -47,9 +52,19 @@ struct ViewerFacts {
     std::array<double, 9> (*lookAtAfterIdles)(std::uint64_t idles);
 };
 
+// The programs the tests run: those built with the tests, unless the
+// environment names others (a cross build's, say): VIEWER_LAUNCHER (words
+// split at spaces), BLOCKSCENE_PROGRAM, BEAMSCENE_PROGRAM, VIEWER_PROBE_LIBRARY.
 const ViewerFacts &blockscene();
 const ViewerFacts &beamscene();
 const std::vector<ViewerFacts> &allViewers();
+
+// The same viewer as built with the tests, started directly: the reference
+// another build's program is compared with.
+const ViewerFacts &builtWithTests(const ViewerFacts &facts);
+
+// The launcher's words, then the program.
+std::vector<std::string> commandOf(const ViewerFacts &facts);
 
 // GoogleTest's messages show the program's name.
 void PrintTo(const ViewerFacts &facts, std::ostream *out);

@@ -42,9 +42,9 @@ ViewerRun::ViewerRun(const ViewerFacts &facts, LaunchOptions options) : facts_(f
     std::vector<std::string> env = viewerEnvironment();
     if (options.displayInEnvironment)
         setVariable(env, "DISPLAY", server_->displayName());
-    setVariable(env, "LD_PRELOAD", VIEWER_PROBE_LIBRARY);
+    setVariable(env, "LD_PRELOAD", facts.probeLibrary);
     setVariable(env, probeFdVariable, "3");
-    std::vector<std::string> argv{facts.program};
+    std::vector<std::string> argv = commandOf(facts);
     for (const std::string &a : options.arguments)
         argv.push_back(a == displayPlaceholder ? server_->displayName() : a);
     process_ = std::make_unique<ChildProcess>(argv, env, probeFd_);
@@ -148,8 +148,15 @@ void ViewerRun::waitHeld()
         return record_->withheldIdles.load() > withheldBeforeHold_ &&
                record_->lastLookAtIdles.load() == record_->idles.load();
     };
-    const auto deadline = std::chrono::steady_clock::now() + frameTimeout;
+    // The time limit counts from the last idle call: an emulated program
+    // may take longer than that for all of them.
+    auto deadline = std::chrono::steady_clock::now() + frameTimeout;
+    std::uint64_t idlesSeen = idles();
     while (!held()) {
+        if (idles() != idlesSeen) {
+            idlesSeen = idles();
+            deadline = std::chrono::steady_clock::now() + frameTimeout;
+        }
         if (!process_->running())
             throw std::runtime_error("the program ended while its hold was awaited\n" + diagnostics());
         if (std::chrono::steady_clock::now() >= deadline)
