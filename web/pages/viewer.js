@@ -27,11 +27,16 @@ function startViewer(program) {
     window.addEventListener("load", focus);
     focus();
 
+    // A module whose download fails rejects a promise that Emscripten's
+    // loader leaves unhandled; everything else it reports through onAbort.
+    const stopped = (what) => fail(program + " stopped: " + what + ". Reload the page to start it again.");
+    window.addEventListener("unhandledrejection", (e) => stopped(String(e.reason?.message ?? e.reason)));
+
     window.Module = {
         canvas: canvas,
         print: (text) => console.log(text),
         printErr: (text) => console.warn(text),
-        onAbort: (what) => fail(program + " stopped: " + what + ". Reload the page to start it again."),
+        onAbort: (what) => stopped(String(what)),
         onRuntimeInitialized: () => { window.viewerReady = true; },
     };
 

@@ -1,0 +1,157 @@
+// The pages themselves: they load cleanly, carry the title, a canvas of the
+// program's window size with the keyboard focus and the key table beneath
+// it; a resized canvas keeps the scene centred and undistorted; and a browser
+// without WebGL, or a module that does not load, gets a message, not a blank.
+"use strict";
+const assert = require("node:assert/strict");
+const path = require("node:path");
+const {after, before, describe, test} = require("node:test");
+const web = require("./browser.cjs");
+
+let session;
+before(async () => { session = await web.startBrowser(); });
+after(async () => { await session?.close(); });
+
+const keyTables = {
+    blockscene: ["b", "j", "k", "n", "x", "y", "z"],
+    beamscene: ["i", "m", "j", "k", "x", "y", "z"],
+};
+
+for (const [program, facts] of Object.entries(web.viewers)) {
+    describe(program, () => {
+        test("loads with no console or page error, titled and sized as the window", async () => {
+            const page = await web.openViewer(session, program);
+            await web.advance(page, 1);
+            const seen = await page.evaluate(() => {
+                const c = document.getElementById("canvas");
+                const box = c.getBoundingClientRect();
+                return {title: document.title, width: c.width, height: c.height,
+                        shownWidth: box.width, shownHeight: box.height,
+                        message: document.getElementById("message").hidden};
+            });
+            assert.deepEqual(page.problems, []);
+            assert.deepEqual(seen, {title: "Snapshot of my Scene", width: facts.width,
+                                    height: facts.height, shownWidth: facts.width,
+                                    shownHeight: facts.height, message: true});
+            await page.close();
+        });
+
+        test("the canvas has the keyboard focus on load and again on a click", async () => {
+            const page = await web.openViewer(session, program);
+            const focused = () => page.evaluate(() => document.activeElement?.id ?? null);
+            assert.equal(await focused(), "canvas", "focus after load");
+            await page.click("#width");
+            assert.equal(await focused(), "width", "focus in the size control");
+            await page.click("#canvas");
+            assert.equal(await focused(), "canvas", "focus after a click on the canvas");
+            await page.close();
+        });
+
+        test("the key table stands beneath the canvas and names every key", async () => {
+            const page = await web.openViewer(session, program);
+            const table = await page.evaluate(() => {
+                const c = document.getElementById("canvas").getBoundingClientRect();
+                const t = document.querySelector("table.keys");
+                return {below: t.getBoundingClientRect().top >= c.bottom,
+                        keys: [...t.querySelectorAll("kbd")].map((k) => k.textContent)};
+            });
+            assert.ok(table.below, "the key table is not below the canvas");
+            assert.deepEqual(table.keys, keyTables[program]);
+            await page.close();
+        });
+
+        test("a resized canvas keeps the scene centred and undistorted", async () => {
+            const page = await web.openViewer(session, program);
+            await web.advance(page, 60);
+            // Stopped, so the camera stays where it is while frames go on.
+            await web.press(page, program === "blockscene" ? "n" : "j");
+            const square = await web.advance(page, 1);
+            assert.ok(web.samePicture(await web.advance(page, 1), square),
+                      "the stop key did not hold the picture");
+            const {width: w, height: h} = facts;
+            for (const [width, height, x, y] of [[w + 300, h, 150, 0], [w, h + 300, 0, 150]]) {
+                await page.$eval("#width", (e, v) => { e.value = v; }, String(width));
+                await page.$eval("#height", (e, v) => { e.value = v; }, String(height));
+                await page.click("#size button[type=submit]");
+                const wide = await web.advance(page, 1);
+                assert.deepEqual([wide.width, wide.height], [width, height], "canvas size");
+                // 60 units across the shorter side at every size: the middle
+                // of the larger canvas is the first picture again.
+                const middle = web.crop(wide, x, y, w, h);
+                const share = web.agreement(middle, square, 8);
+                if (share < 0.995) {
+                    const dir = web.keepDir();
+                    web.writePpm(path.join(dir, `${program}-resized-${width}x${height}.ppm`), wide);
+                    web.writePpm(path.join(dir, `${program}-square.ppm`), square);
+                }
+                assert.ok(share >= 0.995,
+                          `${width} × ${height}: the middle ${w} × ${h} agrees with the ` +
+                          `${w} × ${h} picture in ${(share * 100).toFixed(2)} % of pixels`);
+            }
+            await page.click("#reset");
+            const back = await web.advance(page, 1);
+            assert.deepEqual([back.width, back.height], [w, h], "size after the reset button");
+            assert.ok(web.agreement(back, square, 0) === 1, "the picture after the reset button");
+            assert.deepEqual(page.problems, []);
+            await page.close();
+        });
+
+        test("a module that cannot be fetched leaves a message in the page", async () => {
+            const page = await session.browser.newPage();
+            await page.setRequestInterception(true);
+            page.on("request", (r) => (r.url().endsWith(".wasm") ? r.abort() : r.continue()));
+            await page.goto(session.url(`${program}.html`), {waitUntil: "load"});
+            await page.waitForFunction(() => window.viewerFailure !== undefined);
+            const shown = await page.evaluate(() => ({
+                message: document.getElementById("message").textContent,
+                visible: !document.getElementById("message").hidden,
+                canvas: !document.getElementById("canvas").hidden,
+            }));
+            assert.ok(shown.visible && !shown.canvas, "message shown, canvas hidden");
+            assert.match(shown.message, new RegExp(`^${program} stopped: `));
+            await page.close();
+        });
+    });
+}
+
+test("the index links both viewers", async () => {
+    const page = await session.browser.newPage();
+    const problems = [];
+    page.on("pageerror", (e) => problems.push(e.message));
+    page.on("console", (m) => m.type() === "error" && problems.push(m.text()));
+    await page.goto(session.url("index.html"), {waitUntil: "load"});
+    const links = await page.$$eval("ul.viewers a", (as) => as.map((a) => a.getAttribute("href")));
+    assert.equal(await page.title(), "Snapshot of my Scene");
+    assert.deepEqual(links, ["blockscene.html", "beamscene.html"]);
+    assert.deepEqual(problems, []);
+    await page.close();
+});
+
+describe("without WebGL", () => {
+    let bare;
+    before(async () => { bare = await web.startBrowser({webgl: false}); });
+    after(async () => { await bare?.close(); });
+
+    for (const program of Object.keys(web.viewers)) {
+        test(`${program} says in the page that it needs WebGL`, async () => {
+            const page = await bare.browser.newPage();
+            const problems = [];
+            const requests = [];
+            page.on("pageerror", (e) => problems.push(e.message));
+            page.on("request", (r) => requests.push(path.basename(new URL(r.url()).pathname)));
+            await page.goto(bare.url(`${program}.html`), {waitUntil: "load"});
+            const shown = await page.evaluate(() => {
+                const m = document.getElementById("message");
+                return {visible: !m.hidden && m.getBoundingClientRect().height > 0,
+                        text: m.textContent,
+                        canvas: !document.getElementById("canvas").hidden};
+            });
+            assert.ok(shown.visible, "the message is not shown");
+            assert.ok(!shown.canvas, "the blank canvas is still shown");
+            assert.match(shown.text, /needs WebGL/);
+            assert.ok(!requests.includes(`${program}.wasm`), "the module was fetched all the same");
+            assert.deepEqual(problems, []);
+            await page.close();
+        });
+    }
+});
