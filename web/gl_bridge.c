@@ -4,6 +4,10 @@
 
 void webBegin(GLenum mode);
 void webDropNormal3f(GLfloat x, GLfloat y, GLfloat z);
+void webVertexPointer(GLint size, GLenum type, GLsizei stride, const void *pointer);
+void webDropNormalPointer(GLenum type, GLsizei stride, const void *pointer);
+void webEnableClientState(GLenum array);
+void webDisableClientState(GLenum array);
 
 void webBegin(GLenum mode)
 {
@@ -27,4 +31,43 @@ void webDropNormal3f(GLfloat x, GLfloat y, GLfloat z)
     (void)x;
     (void)y;
     (void)z;
+}
+
+static GLsizei componentBytes(GLenum type)
+{
+    switch (type) {
+    case GL_SHORT:
+        return 2;
+    case GL_DOUBLE:
+        return 8;
+    default:
+        return 4; /* GL_INT and GL_FLOAT */
+    }
+}
+
+void webVertexPointer(GLint size, GLenum type, GLsizei stride, const void *pointer)
+{
+    /* Stride 0 means tightly packed: the same array, said outright. */
+    if (stride == 0)
+        stride = size * componentBytes(type);
+    glVertexPointer(size, type, stride, pointer);
+}
+
+void webDropNormalPointer(GLenum type, GLsizei stride, const void *pointer)
+{
+    (void)type;
+    (void)stride;
+    (void)pointer;
+}
+
+void webEnableClientState(GLenum array)
+{
+    if (array != GL_NORMAL_ARRAY)
+        glEnableClientState(array);
+}
+
+void webDisableClientState(GLenum array)
+{
+    if (array != GL_NORMAL_ARRAY)
+        glDisableClientState(array);
 }

@@ -17,6 +17,14 @@ void webBegin(GLenum mode);
  * vertices; nothing is lit, so normals never change the picture. */
 void webDropNormal3f(GLfloat x, GLfloat y, GLfloat z);
 
+/* glVertexPointer with a tightly packed array's stride spelled out, which
+ * the emulation takes as one interleaved array. */
+void webVertexPointer(GLint size, GLenum type, GLsizei stride, const void *pointer);
+/* The normal array is left out as the normals are (see webDropNormal3f). */
+void webDropNormalPointer(GLenum type, GLsizei stride, const void *pointer);
+void webEnableClientState(GLenum array);
+void webDisableClientState(GLenum array);
+
 #ifdef __cplusplus
 }
 #endif

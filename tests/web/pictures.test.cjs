@@ -1,0 +1,140 @@
+// The page's picture after a course of idle calls and keys against the
+// desktop program's after the same course: the two rasterisers (SwiftShader
+// behind WebGL, Mesa's llvmpipe behind GLX) differ only along edges.
+"use strict";
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+const {after, before, describe, test} = require("node:test");
+const web = require("./browser.cjs");
+
+// Idle calls, then keys and more idle calls in turn. Every key of each
+// program's table is typed in some course, after the orbit has moved.
+const courses = {
+    blockscene: [[1], [60], [300], [700], [30, "x", 90], [30, "z", 120], [30, "y", 40],
+                 [30, "jj", 60], [200, "k", 100], [30, "n", 60], [30, "nb", 60], [30, "Z", 100]],
+    beamscene: [[1], [60], [300], [30, "x", 100], [30, "z", 150], [200, "x", 300], [30, "y", 40],
+                [30, "kk", 60], [30, "jj", 60], [30, "i", 60], [30, "mm", 60]],
+};
+// Channels within this many levels count as agreeing; the share of pixels
+// that agree must reach the floor.
+const tolerance = 4;
+const floor = 0.99;
+
+// The flat colours each scene draws in; a missing or misplaced part shows as
+// a count of its colour far from the desktop's.
+const gl = (r, g, b) => [r, g, b].map((v) => Math.round(v * 255));
+const colours = {
+    blockscene: {black: gl(0, 0, 0), cyan: gl(0, 0.8, 1), brown: gl(0.55, 0.45, 0.05),
+                 grey: gl(0.5, 0.5, 0.5), red: gl(1, 0, 0), blue: gl(0, 0, 1),
+                 cream: gl(0.9, 0.9, 0.8)},
+    beamscene: {crimson: gl(0.65, 0, 0.25), teal: gl(0, 0.7, 0.6), red: gl(1, 0, 0),
+                green: gl(0, 1, 0), white: gl(1, 1, 1)},
+};
+// A colour's count on the page may differ from the desktop's by this share,
+// plus a few pixels for the smallest parts.
+const countSlack = 0.03;
+const countMargin = 40;
+
+function compareColours(program, page, desktop) {
+    const off = [];
+    for (const [name, colour] of Object.entries(colours[program])) {
+        const want = web.countColour(desktop, colour, tolerance);
+        const got = web.countColour(page, colour, tolerance);
+        if (Math.abs(got - want) > want * countSlack + countMargin)
+            off.push(`${name}: ${got} pixels on the page, ${want} on the desktop`);
+    }
+    return off;
+}
+
+let session;
+let scratch;
+before(async () => {
+    session = await web.startBrowser();
+    scratch = fs.mkdtempSync(path.join(os.tmpdir(), "viewers-desktop-"));
+});
+after(async () => {
+    await session?.close();
+    if (scratch)
+        fs.rmSync(scratch, {recursive: true, force: true});
+});
+
+for (const [program, list] of Object.entries(courses)) {
+    describe(program, () => {
+        for (const course of list) {
+            const name = course.join(" ");
+            test(`after ${name}: the page agrees with the desktop program`, async (t) => {
+                const file = path.join(scratch, `${program}-${course.join("-")}.ppm`);
+                const desktop = web.desktopPicture(program, course, file);
+
+                const page = await web.openViewer(session, program);
+                let picture = await web.advance(page, course[0]);
+                for (let i = 1; i < course.length; i += 2) {
+                    await web.press(page, course[i]);
+                    picture = await web.advance(page, course[i + 1]);
+                }
+                assert.deepEqual(page.problems, []);
+                await page.close();
+
+                const share = web.agreement(picture, desktop.picture, tolerance);
+                t.diagnostic(`${program} after ${name}: ${(share * 100).toFixed(2)} % of pixels ` +
+                             `within ${tolerance} levels (desktop ${desktop.camera})`);
+                if (share < floor || compareColours(program, picture, desktop.picture).length) {
+                    const dir = web.keepDir();
+                    const stem = `${program}-${course.join("-")}`;
+                    web.writePpm(path.join(dir, `${stem}-page.ppm`), picture);
+                    fs.copyFileSync(file, path.join(dir, `${stem}-desktop.ppm`));
+                }
+                assert.deepEqual(compareColours(program, picture, desktop.picture), [],
+                                 "colour counts (pictures kept in build-web/test-pictures)");
+                assert.ok(share >= floor,
+                          `${(share * 100).toFixed(2)} % of pixels within ${tolerance} levels, ` +
+                          `below ${floor * 100} % (pictures kept in build-web/test-pictures)`);
+            });
+        }
+    });
+}
+
+// blockscene's dot: glPointSize(5) must give a 5 × 5 square where the
+// desktop draws it, in the brown of the cube face around it.
+test("blockscene's dot is a 5 × 5 point where the desktop draws it", async () => {
+    const black = colours.blockscene.black;
+    const brown = colours.blockscene.brown;
+    const near = (p, x, y, c) => {
+        const i = (y * p.width + x) * 3;
+        return Math.abs(p.rgb[i] - c[0]) <= tolerance && Math.abs(p.rgb[i + 1] - c[1]) <= tolerance &&
+            Math.abs(p.rgb[i + 2] - c[2]) <= tolerance;
+    };
+    // Top left corners of black 5 × 5 squares framed by brown.
+    const dots = (p) => {
+        const found = [];
+        for (let y = 1; y + 6 < p.height; ++y) {
+            for (let x = 1; x + 6 < p.width; ++x) {
+                let ok = true;
+                for (let dy = -1; dy <= 5 && ok; ++dy) {
+                    for (let dx = -1; dx <= 5 && ok; ++dx) {
+                        const inside = dx >= 0 && dx < 5 && dy >= 0 && dy < 5;
+                        ok = near(p, x + dx, y + dy, inside ? black : brown);
+                    }
+                }
+                if (ok)
+                    found.push([x, y]);
+            }
+        }
+        return found;
+    };
+    const file = path.join(scratch, "blockscene-dot.ppm");
+    const desktop = web.desktopPicture("blockscene", [60], file).picture;
+    const page = await web.openViewer(session, "blockscene");
+    const picture = await web.advance(page, 60);
+    await page.close();
+    const onDesktop = dots(desktop);
+    assert.equal(onDesktop.length, 1, `dots on the desktop: ${JSON.stringify(onDesktop)}`);
+    const onPage = dots(picture);
+    assert.equal(onPage.length, 1, `dots on the page: ${JSON.stringify(onPage)}`);
+    const [[dx, dy]] = onDesktop;
+    const [[px, py]] = onPage;
+    assert.ok(Math.abs(px - dx) <= 1 && Math.abs(py - dy) <= 1,
+              `dot at (${px}, ${py}) on the page, (${dx}, ${dy}) on the desktop`);
+});
