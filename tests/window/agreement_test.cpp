@@ -17,10 +17,11 @@ namespace {
 // past the frames that placing the window waits for, even for a fast program.
 constexpr std::uint64_t idleStages[] = {150, 200, 300};
 
-// llvmpipe compiles its shaders for each machine, and its arithmetic (fused
-// multiply-adds on arm64) may round a vertex to a neighbouring pixel centre:
-// a pixel may then take the colour of a neighbour across an edge. Measured
-// between amd64 and arm64: over 99.5 % of the pixels identical.
+// llvmpipe compiles its shaders for the machine it runs on, so another
+// platform's rounding may put a vertex on the other side of a pixel centre
+// and a pixel on an edge may take its neighbour's colour. Measured between
+// the amd64 programs and the arm64 ones under qemu: every pixel identical at
+// each stage above.
 constexpr double minimumIdenticalShare = 0.99;
 
 bool colourWithinAPixel(const Image &picture, int x, int y, Rgb colour)
