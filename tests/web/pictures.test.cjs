@@ -33,8 +33,11 @@ const colours = {
                 green: gl(0, 1, 0), white: gl(1, 1, 1)},
 };
 // A colour's count on the page may differ from the desktop's by this share,
-// plus a few pixels for the smallest parts.
-const countSlack = 0.03;
+// plus a few pixels for the smallest parts. blockscene's black is mostly
+// one-pixel lines (edges, rings, rims), whose pixels at grazing angles
+// follow each rasteriser's own line rules: measured within 8 % there.
+const countSlack = {blockscene: {black: 0.12}, beamscene: {}};
+const defaultSlack = 0.03;
 const countMargin = 40;
 
 function compareColours(program, page, desktop) {
@@ -42,7 +45,8 @@ function compareColours(program, page, desktop) {
     for (const [name, colour] of Object.entries(colours[program])) {
         const want = web.countColour(desktop, colour, tolerance);
         const got = web.countColour(page, colour, tolerance);
-        if (Math.abs(got - want) > want * countSlack + countMargin)
+        const slack = countSlack[program][name] ?? defaultSlack;
+        if (Math.abs(got - want) > want * slack + countMargin)
             off.push(`${name}: ${got} pixels on the page, ${want} on the desktop`);
     }
     return off;
@@ -96,30 +100,44 @@ for (const [program, list] of Object.entries(courses)) {
     });
 }
 
-// blockscene's dot: glPointSize(5) must give a 5 × 5 square where the
-// desktop draws it, in the brown of the cube face around it.
-test("blockscene's dot is a 5 × 5 point where the desktop draws it", async () => {
+// blockscene's dot: glPointSize(5) must give the desktop's square of about
+// 5 × 5 pixels (the brown face in front cuts a corner off it at this angle)
+// in the same place, not a single pixel.
+test("blockscene's dot is drawn at the desktop's size and place", async () => {
     const black = colours.blockscene.black;
-    const brown = colours.blockscene.brown;
-    const near = (p, x, y, c) => {
-        const i = (y * p.width + x) * 3;
-        return Math.abs(p.rgb[i] - c[0]) <= tolerance && Math.abs(p.rgb[i + 1] - c[1]) <= tolerance &&
-            Math.abs(p.rgb[i + 2] - c[2]) <= tolerance;
-    };
-    // Top left corners of black 5 × 5 squares framed by brown.
+    // Blobs of connected black pixels, 3 to 6 across both ways: not pieces
+    // of lines.
     const dots = (p) => {
+        const isBlack = (x, y) => {
+            const i = (y * p.width + x) * 3;
+            return Math.abs(p.rgb[i] - black[0]) <= tolerance &&
+                Math.abs(p.rgb[i + 1] - black[1]) <= tolerance &&
+                Math.abs(p.rgb[i + 2] - black[2]) <= tolerance;
+        };
+        const seen = new Uint8Array(p.width * p.height);
         const found = [];
-        for (let y = 1; y + 6 < p.height; ++y) {
-            for (let x = 1; x + 6 < p.width; ++x) {
-                let ok = true;
-                for (let dy = -1; dy <= 5 && ok; ++dy) {
-                    for (let dx = -1; dx <= 5 && ok; ++dx) {
-                        const inside = dx >= 0 && dx < 5 && dy >= 0 && dy < 5;
-                        ok = near(p, x + dx, y + dy, inside ? black : brown);
+        for (let y = 0; y < p.height; ++y) {
+            for (let x = 0; x < p.width; ++x) {
+                if (seen[y * p.width + x] || !isBlack(x, y))
+                    continue;
+                const stack = [[x, y]];
+                seen[y * p.width + x] = 1;
+                let n = 0, x0 = x, x1 = x, y0 = y, y1 = y;
+                while (stack.length) {
+                    const [u, v] = stack.pop();
+                    ++n;
+                    x0 = Math.min(x0, u); x1 = Math.max(x1, u);
+                    y0 = Math.min(y0, v); y1 = Math.max(y1, v);
+                    for (const [a, b] of [[u + 1, v], [u - 1, v], [u, v + 1], [u, v - 1]]) {
+                        if (a >= 0 && b >= 0 && a < p.width && b < p.height &&
+                            !seen[b * p.width + a] && isBlack(a, b)) {
+                            seen[b * p.width + a] = 1;
+                            stack.push([a, b]);
+                        }
                     }
                 }
-                if (ok)
-                    found.push([x, y]);
+                if (n >= 10 && x1 - x0 >= 2 && y1 - y0 >= 2 && x1 - x0 < 6 && y1 - y0 < 6)
+                    found.push({pixels: n, box: [x0, y0, x1, y1]});
             }
         }
         return found;
@@ -133,8 +151,11 @@ test("blockscene's dot is a 5 × 5 point where the desktop draws it", async () =
     assert.equal(onDesktop.length, 1, `dots on the desktop: ${JSON.stringify(onDesktop)}`);
     const onPage = dots(picture);
     assert.equal(onPage.length, 1, `dots on the page: ${JSON.stringify(onPage)}`);
-    const [[dx, dy]] = onDesktop;
-    const [[px, py]] = onPage;
-    assert.ok(Math.abs(px - dx) <= 1 && Math.abs(py - dy) <= 1,
-              `dot at (${px}, ${py}) on the page, (${dx}, ${dy}) on the desktop`);
+    const [d] = onDesktop;
+    const [q] = onPage;
+    assert.ok(d.pixels >= 16, `the desktop's dot has only ${d.pixels} pixels`);
+    assert.ok(Math.abs(q.pixels - d.pixels) <= 3 &&
+              q.box.every((v, i) => Math.abs(v - d.box[i]) <= 1),
+              `dot of ${q.pixels} pixels in ${q.box} on the page, ` +
+              `${d.pixels} in ${d.box} on the desktop`);
 });
