@@ -15,6 +15,10 @@ packages=(
 snapshot_packages=(xvfb xdotool x11-apps imagemagick)
 packages+=("${snapshot_packages[@]}" man-db groff-base desktop-file-utils)
 
+# The desktops the window tests also run under: a reparenting window manager
+# on Xvfb, and Wayland (weston's headless backend) with Xwayland.
+packages+=(openbox weston xwayland)
+
 # The Debian package: CPack's dependency scan and lintian.
 package_tools=(dpkg-dev file binutils lintian)
 

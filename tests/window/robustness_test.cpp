@@ -173,7 +173,7 @@ TEST_P(ViewerAbuse, DrawsAgainWhenMappedBackAfterUnmapping)
 TEST_P(ViewerAbuse, ClosingFromTheWindowManagerEndsWithStatusZero)
 {
     ViewerRun run(GetParam());
-    run.x().sendDeleteWindow(run.window());
+    run.server().closeWindow(run.x(), run.window());
 
     const std::optional<ExitStatus> status = run.process().waitFor(std::chrono::seconds(10));
     ASSERT_TRUE(status) << "still running 10 s after WM_DELETE_WINDOW\n" << run.diagnostics();

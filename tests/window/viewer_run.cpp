@@ -27,8 +27,8 @@ std::vector<std::string> viewerEnvironment()
 
 ViewerRun::ViewerRun(const ViewerFacts &facts, LaunchOptions options) : facts_(facts)
 {
-    server_ = std::make_unique<PrivateXServer>(options.screenWidth, options.screenHeight);
-    client_ = std::make_unique<XClient>(server_->displayName());
+    server_ = std::make_unique<PrivateXServer>(options.screenWidth, options.screenHeight, options.desktop);
+    client_ = std::make_unique<XClient>(server_->displayName(), server_->keyboardFocus());
 
     probeFd_ = memfd_create("viewer-probe", MFD_CLOEXEC);
     if (probeFd_ < 0 || ftruncate(probeFd_, sizeof(ProbeRecord)) != 0)
@@ -42,6 +42,8 @@ ViewerRun::ViewerRun(const ViewerFacts &facts, LaunchOptions options) : facts_(f
     std::vector<std::string> env = viewerEnvironment();
     if (options.displayInEnvironment)
         setVariable(env, "DISPLAY", server_->displayName());
+    for (const auto &[name, value] : server_->sessionVariables())
+        setVariable(env, name, value);
     setVariable(env, "LD_PRELOAD", facts.probeLibrary);
     setVariable(env, probeFdVariable, "3");
     std::vector<std::string> argv = commandOf(facts);

@@ -34,6 +34,8 @@ struct LaunchOptions {
     std::vector<std::string> arguments;
     bool displayInEnvironment = true;  // false: DISPLAY unset
     int screenWidth = 1280, screenHeight = 1024;
+    // Bare Xvfb, openbox or weston; WINDOW_TEST_DESKTOP chooses by default.
+    Desktop desktop = desktopFromEnvironment();
     // Hold the orbit after this many idle calls from the start (0: never).
     std::uint64_t holdAfterIdles = 0;
 };

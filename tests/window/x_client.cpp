@@ -1,6 +1,7 @@
 // Xlib and XTest calls behind the window tests.
 #include "x_client.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -81,7 +82,8 @@ std::optional<KeyStroke> strokeForByte(unsigned char byte)
     return std::nullopt;
 }
 
-XClient::XClient(const std::string &displayName)
+XClient::XClient(const std::string &displayName, KeyboardFocus keyboardFocus)
+    : keyboardFocus_(keyboardFocus)
 {
     XSetErrorHandler(recordError);
     dpy_ = XOpenDisplay(displayName.c_str());
@@ -111,23 +113,62 @@ void XClient::loadKeymap()
 std::vector<Window> XClient::windowsTitled(const std::string &title)
 {
     std::vector<Window> found;
-    Window rootReturn, parent;
-    Window *children = nullptr;
-    unsigned int n = 0;
-    if (!XQueryTree(dpy_, root(), &rootReturn, &parent, &children, &n))
-        return found;
-    for (unsigned int i = 0; i < n; ++i) {
-        char *name = nullptr;
-        if (XFetchName(dpy_, children[i], &name) && name != nullptr) {
-            if (title == name)
-                found.push_back(children[i]);
-            XFree(name);
+    std::vector<Window> pending{root()};
+    while (!pending.empty()) {
+        const Window w = pending.back();
+        pending.pop_back();
+        Window rootReturn, parent;
+        Window *children = nullptr;
+        unsigned int n = 0;
+        if (!XQueryTree(dpy_, w, &rootReturn, &parent, &children, &n))
+            continue;
+        for (unsigned int i = 0; i < n; ++i) {
+            char *name = nullptr;
+            if (XFetchName(dpy_, children[i], &name) && name != nullptr) {
+                if (title == name)
+                    found.push_back(children[i]);
+                XFree(name);
+            }
+            pending.push_back(children[i]);
         }
+        if (children != nullptr)
+            XFree(children);
     }
-    if (children != nullptr)
-        XFree(children);
     lastErrorCode = 0;  // a window may vanish between the query and the fetch
+    // One being reparented meanwhile may have been seen in both places.
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
     return found;
+}
+
+namespace {
+
+// A WINDOW property of w, if w has one by that name.
+std::optional<Window> windowProperty(Display *dpy, Window w, Atom property)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    std::optional<Window> value;
+    if (XGetWindowProperty(dpy, w, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                           &data) == Success &&
+        type == XA_WINDOW && format == 32 && count == 1)
+        value = *reinterpret_cast<Window *>(data);
+    if (data != nullptr)
+        XFree(data);
+    return value;
+}
+
+}  // namespace
+
+bool XClient::windowManagerRunning()
+{
+    const Atom check = XInternAtom(dpy_, "_NET_SUPPORTING_WM_CHECK", False);
+    const std::optional<Window> named = windowProperty(dpy_, root(), check);
+    const bool running = named && windowProperty(dpy_, *named, check) == named;
+    lastErrorCode = 0;  // a stale property may name a window that is gone
+    return running;
 }
 
 std::optional<Window> XClient::findWindow(const std::string &title, std::chrono::milliseconds timeout)
@@ -171,6 +212,19 @@ void XClient::resize(Window w, int width, int height)
 {
     XResizeWindow(dpy_, w, unsigned(width), unsigned(height));
     checkNoError(dpy_, "XResizeWindow");
+    // Without a window manager the size changes at once; with one, the
+    // request goes to it and it configures the window when it has acted.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        const Geometry g = geometry(w);
+        if (g.width == width && g.height == height)
+            return;
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw std::runtime_error("asked for " + std::to_string(width) + "x" +
+                                     std::to_string(height) + ", the window stayed at " +
+                                     g.describe());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 void XClient::unmap(Window w)
@@ -198,6 +252,32 @@ void XClient::sendDeleteWindow(Window w)
     checkNoError(dpy_, "XSendEvent WM_DELETE_WINDOW");
 }
 
+void XClient::requestClose(Window w)
+{
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(dpy_, "_NET_CLOSE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = CurrentTime;
+    e.xclient.data.l[1] = 2;  // source indication: a pager, acting for the user
+    XSendEvent(dpy_, root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    checkNoError(dpy_, "XSendEvent _NET_CLOSE_WINDOW");
+}
+
+void XClient::pointTo(int x, int y)
+{
+    XTestFakeMotionEvent(dpy_, DefaultScreen(dpy_), x, y, CurrentTime);
+    checkNoError(dpy_, "pointer motion");
+}
+
+void XClient::click()
+{
+    XTestFakeButtonEvent(dpy_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(dpy_, 1, False, CurrentTime);
+    checkNoError(dpy_, "click");
+}
+
 Image XClient::grab(Window w)
 {
     const Geometry g = geometry(w);
@@ -223,7 +303,8 @@ void XClient::focus(Window w)
 {
     const Geometry g = geometry(w);
     XTestFakeMotionEvent(dpy_, DefaultScreen(dpy_), g.x + g.width / 2, g.y + g.height / 2, CurrentTime);
-    XSetInputFocus(dpy_, w, RevertToPointerRoot, CurrentTime);
+    if (keyboardFocus_ == KeyboardFocus::setByTests)
+        XSetInputFocus(dpy_, w, RevertToPointerRoot, CurrentTime);
     checkNoError(dpy_, "focus");
 }
 

@@ -35,9 +35,16 @@ struct KeyStroke {
 // from BackSpace, Tab, Return, Escape and Delete; 0x80..0x9f have none.
 std::optional<KeyStroke> strokeForByte(unsigned char byte);
 
+// Who puts the keyboard on the window typed into: the tests themselves, or
+// the pointer, where the window manager takes back any focus it did not give
+// (weston's, which has none to give without a seat) and leaves the server's
+// PointerRoot focus in place.
+enum class KeyboardFocus { setByTests, followsPointer };
+
 class XClient {
 public:
-    explicit XClient(const std::string &displayName);
+    explicit XClient(const std::string &displayName,
+                     KeyboardFocus keyboardFocus = KeyboardFocus::setByTests);
     ~XClient();
     XClient(const XClient &) = delete;
     XClient &operator=(const XClient &) = delete;
@@ -45,23 +52,37 @@ public:
     _XDisplay *display() const { return dpy_; }
     XWindow root() const;
 
-    // A child of the root whose WM_NAME is title, polled for up to timeout.
+    // A window whose WM_NAME is title, polled for up to timeout. The whole
+    // tree is searched: a window manager reparents the window into a frame.
     std::optional<XWindow> findWindow(const std::string &title, std::chrono::milliseconds timeout);
     std::vector<XWindow> windowsTitled(const std::string &title);
+    // Whether a window manager runs: the root's _NET_SUPPORTING_WM_CHECK
+    // names a window that names itself there too.
+    bool windowManagerRunning();
     Geometry geometry(XWindow w);
     bool viewable(XWindow w);
 
     void move(XWindow w, int x, int y);
+    // Returns once the window has the size; a window manager may take a
+    // while to grant the request, and throws if it never does.
     void resize(XWindow w, int width, int height);
     void unmap(XWindow w);
     void map(XWindow w);
     // The request a window manager sends when the user closes the window.
     void sendDeleteWindow(XWindow w);
+    // A pager's _NET_CLOSE_WINDOW request to the window manager, which then
+    // sends the window WM_DELETE_WINDOW.
+    void requestClose(XWindow w);
+    // Pointer to the root position (x, y), synchronised.
+    void pointTo(int x, int y);
+    // Press and release of the first button where the pointer is.
+    void click();
 
     // The window's pixels; it must lie wholly on the screen.
     Image grab(XWindow w);
 
-    // Pointer into the window and keyboard focus on it.
+    // Pointer into the window and, unless the keyboard follows the pointer,
+    // keyboard focus on it.
     void focus(XWindow w);
     // Gives every keysym a keycode, borrowing unused keycodes for the ones
     // the keymap lacks, so that typing them later changes no mapping.
@@ -80,6 +101,7 @@ private:
     void loadKeymap();
 
     _XDisplay *dpy_ = nullptr;
+    KeyboardFocus keyboardFocus_;
     int minKeycode_ = 0, maxKeycode_ = 0, symsPerCode_ = 0;
     std::vector<XKeySym> keymap_;
 };

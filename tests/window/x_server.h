@@ -1,27 +1,70 @@
-// A private Xvfb for one test: its own display number, no TCP, 24-bit colour.
+// A private X server for one test, bare or inside a desktop: Xvfb alone,
+// Xvfb managed by openbox, or Xwayland under a headless weston.
 #pragma once
 
 #include "child_process.h"
+#include "x_client.h"
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace wintest {
 
+enum class Desktop {
+    bare,     // Xvfb, no window manager
+    openbox,  // Xvfb with openbox, a reparenting window manager
+    weston,   // weston's headless backend with Xwayland (its window manager reparents too)
+};
+
+// "xvfb", "openbox", "weston": the names WINDOW_TEST_DESKTOP takes.
+const char *desktopName(Desktop desktop);
+// The desktop WINDOW_TEST_DESKTOP names, bare Xvfb when it is unset or
+// empty; throws on any other name.
+Desktop desktopFromEnvironment();
+
 class PrivateXServer {
 public:
-    // Starts Xvfb and waits until it accepts connections (throws if it
-    // does not within ten seconds).
-    explicit PrivateXServer(int width = 1280, int height = 1024);
+    // Starts the server, and the desktop around it, and waits until the
+    // server accepts connections and the window manager, if any, manages
+    // the screen (throws if that does not happen within twenty seconds).
+    explicit PrivateXServer(int width = 1280, int height = 1024,
+                            Desktop desktop = desktopFromEnvironment());
+    ~PrivateXServer();
+    PrivateXServer(const PrivateXServer &) = delete;
+    PrivateXServer &operator=(const PrivateXServer &) = delete;
+
+    Desktop desktop() const { return desktop_; }
     const std::string &displayName() const { return display_; }  // ":N"
     int width() const { return width_; }
     int height() const { return height_; }
-    std::string log() const { return server_->standardError(); }
+    // Output of the server and of the desktop's programs.
+    std::string log() const;
+    // What a program started in this session finds in its environment
+    // besides DISPLAY: under weston, the Wayland socket and runtime directory.
+    std::vector<std::pair<std::string, std::string>> sessionVariables() const;
+    // How keys find the window: see KeyboardFocus.
+    KeyboardFocus keyboardFocus() const;
+
+    // Closes the window as the user does: with openbox through its
+    // _NET_CLOSE_WINDOW request, under weston with a click on the title
+    // bar's close button; each sends WM_DELETE_WINDOW to the program. With
+    // no desktop, the test sends WM_DELETE_WINDOW itself.
+    void closeWindow(XClient &x, XWindow w) const;
 
 private:
+    void startXvfb();
+    void startOpenbox();
+    void startWeston();
+    void waitForWindowManager(ChildProcess &manager);
+
+    Desktop desktop_;
     int width_, height_;
     std::string display_;
-    std::unique_ptr<ChildProcess> server_;
+    std::string privateDir_;  // weston's runtime directory, openbox's home; mode 0700
+    std::unique_ptr<ChildProcess> server_;         // Xvfb, or weston (which runs Xwayland)
+    std::unique_ptr<ChildProcess> windowManager_;  // openbox
 };
 
 }  // namespace wintest
