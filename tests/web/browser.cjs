@@ -271,6 +271,6 @@ function keepDir() {
 }
 
 module.exports = {
-    viewers, startBrowser, openViewer, advance, press, desktopPicture, agreement,
+    viewers, startBrowser, steppedClock, openViewer, advance, press, desktopPicture, agreement,
     crop, countColour, samePicture, writePpm, readPpm, keepDir,
 };

@@ -36,6 +36,25 @@ for (const [program, facts] of Object.entries(web.viewers)) {
             await page.close();
         });
 
+        test("the page, its scripts, style and module weigh under 400 KB", async () => {
+            const page = await session.browser.newPage();
+            const sizes = {};
+            const bodies = [];
+            page.on("response", (r) => bodies.push(r.buffer().then((body) => {
+                sizes[path.basename(new URL(r.url()).pathname)] = body.length;
+            })));
+            await page.evaluateOnNewDocument(web.steppedClock);
+            await page.goto(session.url(`${program}.html`), {waitUntil: "load"});
+            await page.evaluate(() => window.steppedClock.whenStarted);
+            await Promise.all(bodies);
+            await page.close();
+            assert.deepEqual(Object.keys(sizes).sort(),
+                             [`${program}.html`, `${program}.js`, `${program}.wasm`,
+                              "viewer.css", "viewer.js"].sort());
+            const total = Object.values(sizes).reduce((a, b) => a + b, 0);
+            assert.ok(total < 400 * 1024, `${total} bytes: ${JSON.stringify(sizes)}`);
+        });
+
         test("the canvas has the keyboard focus on load and again on a click", async () => {
             const page = await web.openViewer(session, program);
             const focused = () => page.evaluate(() => document.activeElement?.id ?? null);

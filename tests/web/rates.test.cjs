@@ -22,14 +22,17 @@ function rateCounter() {
     const requestFrameBefore = window.requestAnimationFrame;
     let idles = 0;
     let frames = 0;
+    let drawing = 0;  // milliseconds inside the display handler's frames
     const waits = [];
     window.setTimeout = (fn, delay, ...args) =>
         setTimeoutBefore((...a) => { ++idles; fn(...a); }, delay, ...args);
     window.requestAnimationFrame = (fn) => requestFrameBefore((time) => {
         ++frames;
+        const before = performance.now();
         fn(time);
+        drawing += performance.now() - before;
         for (const w of waits.filter((x) => frames >= x.frames))
-            w.resolve({frames, idles, time: performance.now()});
+            w.resolve({frames, idles, drawing, time: performance.now()});
     });
     window.rateCounter = {
         // Resolves once that many frames have been drawn.
@@ -50,9 +53,11 @@ for (const program of Object.keys(web.viewers)) {
         const seconds = (end.time - start.time) / 1000;
         const fps = (end.frames - start.frames) / seconds;
         const idlesPerSecond = (end.idles - start.idles) / seconds;
+        const frames = end.frames - start.frames;
         t.diagnostic(`${program}: ${fps.toFixed(1)} frames/s, ${idlesPerSecond.toFixed(0)} idle ` +
-                     `calls/s, ${((end.idles - start.idles) / (end.frames - start.frames)).toFixed(2)} ` +
-                     `idle calls per frame, over ${measured} frames`);
+                     `calls/s, ${((end.idles - start.idles) / frames).toFixed(2)} idle calls per ` +
+                     `frame, ${((end.drawing - start.drawing) / frames).toFixed(2)} ms in display ` +
+                     `per frame, over ${measured} frames`);
         assert.deepEqual(problems, []);
         // GLUT posts a redisplay from each idle call and draws once per
         // animation frame, so idle calls never fall behind frames.
