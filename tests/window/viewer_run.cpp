@@ -194,6 +194,9 @@ std::string ViewerRun::diagnostics()
     const std::string out = process_->standardOutput(), err = process_->standardError();
     text += out.empty() ? "stdout: (none)\n" : "stdout:\n" + out;
     text += err.empty() ? "stderr: (none)\n" : "stderr:\n" + err;
+    if (server_->desktop() != Desktop::bare)
+        text += std::string("desktop: ") + desktopName(server_->desktop()) + ", its output:\n" +
+                server_->log();
     return text;
 }
 
