@@ -202,6 +202,38 @@ bool XClient::viewable(Window w)
     return XGetWindowAttributes(dpy_, w, &a) && a.map_state == IsViewable;
 }
 
+Window XClient::parent(Window w)
+{
+    Window rootReturn = 0, parentReturn = 0;
+    Window *children = nullptr;
+    unsigned int n = 0;
+    const Status ok = XQueryTree(dpy_, w, &rootReturn, &parentReturn, &children, &n);
+    if (children != nullptr)
+        XFree(children);
+    checkNoError(dpy_, "XQueryTree");
+    if (!ok)
+        throw std::runtime_error("XQueryTree failed");
+    return parentReturn;
+}
+
+std::optional<long> XClient::wmState(Window w)
+{
+    const Atom wmStateAtom = XInternAtom(dpy_, "WM_STATE", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    std::optional<long> state;
+    if (XGetWindowProperty(dpy_, w, wmStateAtom, 0, 2, False, wmStateAtom, &type, &format, &count,
+                           &after, &data) == Success &&
+        type == wmStateAtom && format == 32 && count >= 1)
+        state = *reinterpret_cast<long *>(data);  // format 32 comes as longs
+    if (data != nullptr)
+        XFree(data);
+    checkNoError(dpy_, "WM_STATE");
+    return state;
+}
+
 void XClient::move(Window w, int x, int y)
 {
     XMoveWindow(dpy_, w, x, y);

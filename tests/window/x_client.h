@@ -61,6 +61,11 @@ public:
     bool windowManagerRunning();
     Geometry geometry(XWindow w);
     bool viewable(XWindow w);
+    // The window's parent: the root, or a window manager's frame.
+    XWindow parent(XWindow w);
+    // WM_STATE's state, set by a window manager (1: normal, 3: iconic);
+    // empty if the window has none.
+    std::optional<long> wmState(XWindow w);
 
     void move(XWindow w, int x, int y);
     // Returns once the window has the size; a window manager may take a
