@@ -174,3 +174,24 @@ describe("without WebGL", () => {
         });
     }
 });
+
+test("the site's server answers on 127.0.0.1 only, with the module's type and nothing outside", async () => {
+    const {serveSite} = require("../../web/serve.cjs");
+    const site = process.env.WEB_SITE || path.resolve(__dirname, "../../build-web/site");
+    const server = await serveSite(site, 0);
+    try {
+        const {address, port} = server.address();
+        assert.equal(address, "127.0.0.1");
+        const get = (name) => fetch(`http://127.0.0.1:${port}${name}`);
+        const wasm = await get("/blockscene.wasm");
+        assert.equal(wasm.status, 200);
+        assert.equal(wasm.headers.get("content-type"), "application/wasm");
+        assert.equal((await get("/")).status, 200, "the index at /");
+        // Refused (403) where the path leaves the site, not found (404) else.
+        for (const [name, status] of [["/..%2fCMakeLists.txt", 403], ["/%2e%2e/CMakeLists.txt", 404],
+                                      ["/missing.html", 404]])
+            assert.equal((await get(name)).status, status, name);
+    } finally {
+        await new Promise((resolve) => server.close(resolve));
+    }
+});
