@@ -1,13 +1,9 @@
 /* The GL calls of the browser build that Emscripten 3.1.6's emulation gets
  * wrong, passed on in a form it draws right. */
-#include <GL/gl.h>
+#include "gl_bridge.h"
 
-void webBegin(GLenum mode);
-void webDropNormal3f(GLfloat x, GLfloat y, GLfloat z);
-void webVertexPointer(GLint size, GLenum type, GLsizei stride, const void *pointer);
-void webDropNormalPointer(GLenum type, GLsizei stride, const void *pointer);
-void webEnableClientState(GLenum array);
-void webDisableClientState(GLenum array);
+/* The real entry point, which the bridge's own macro stands for elsewhere. */
+#undef glBegin
 
 void webBegin(GLenum mode)
 {
