@@ -161,8 +161,8 @@ function decodePicture({width, height, rgb}) {
 // A viewer page under the stepped clock, its module started: the reshape
 // and the first idle call are queued, nothing is drawn yet. Console errors
 // and page errors are collected in page.problems.
-async function openViewer(session, program) {
-    const page = await session.browser.newPage();
+async function openViewer(chromium, program) {
+    const page = await chromium.browser.newPage();
     page.problems = [];
     page.on("console", (m) => {
         if (m.type() === "error")
@@ -171,7 +171,7 @@ async function openViewer(session, program) {
     page.on("pageerror", (e) => page.problems.push(`page error: ${e.message}`));
     page.on("requestfailed", (r) => page.problems.push(`request failed: ${r.url()}`));
     await page.evaluateOnNewDocument(steppedClock);
-    await page.goto(session.url(`${program}.html`), {waitUntil: "load"});
+    await page.goto(chromium.url(`${program}.html`), {waitUntil: "load"});
     await page.evaluate(() => window.steppedClock.whenStarted);
     return page;
 }

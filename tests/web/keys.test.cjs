@@ -20,16 +20,16 @@ const keys = {
 const otherKeys = ["Space", "Enter", "Escape", "ArrowLeft", "ArrowUp", "Home", "F2",
                    "Minus", "Period", "Slash", "Semicolon", "Quote", "BracketLeft"];
 
-let session;
-before(async () => { session = await web.startBrowser(); });
-after(async () => { await session?.close(); });
+let chromium;
+before(async () => { chromium = await web.startBrowser(); });
+after(async () => { await chromium?.close(); });
 
 for (const [program, table] of Object.entries(keys)) {
     describe(program, () => {
         for (const [i, stop] of table.stops.entries()) {
             const go = table.goes[i];
             test(`${stop} holds the picture through idle calls and ${go} moves it again`, async () => {
-                const page = await web.openViewer(session, program);
+                const page = await web.openViewer(chromium, program);
                 await web.advance(page, 30);
                 await web.press(page, stop);
                 const held = await web.advance(page, 1);
@@ -45,8 +45,8 @@ for (const [program, table] of Object.entries(keys)) {
         }
 
         test("keys outside the table change nothing", async () => {
-            const typed = await web.openViewer(session, program);
-            const plain = await web.openViewer(session, program);
+            const typed = await web.openViewer(chromium, program);
+            const plain = await web.openViewer(chromium, program);
             await web.advance(typed, 30);
             await web.advance(plain, 30);
             await web.press(typed, table.outside);

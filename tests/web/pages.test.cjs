@@ -8,9 +8,9 @@ const path = require("node:path");
 const {after, before, describe, test} = require("node:test");
 const web = require("./browser.cjs");
 
-let session;
-before(async () => { session = await web.startBrowser(); });
-after(async () => { await session?.close(); });
+let chromium;
+before(async () => { chromium = await web.startBrowser(); });
+after(async () => { await chromium?.close(); });
 
 const keyTables = {
     blockscene: ["b", "j", "k", "n", "x", "y", "z"],
@@ -20,7 +20,7 @@ const keyTables = {
 for (const [program, facts] of Object.entries(web.viewers)) {
     describe(program, () => {
         test("loads with no console or page error, titled and sized as the window", async () => {
-            const page = await web.openViewer(session, program);
+            const page = await web.openViewer(chromium, program);
             await web.advance(page, 1);
             const seen = await page.evaluate(() => {
                 const c = document.getElementById("canvas");
@@ -37,14 +37,14 @@ for (const [program, facts] of Object.entries(web.viewers)) {
         });
 
         test("the page, its scripts, style and module weigh under 400 KB", async () => {
-            const page = await session.browser.newPage();
+            const page = await chromium.browser.newPage();
             const sizes = {};
             const bodies = [];
             page.on("response", (r) => bodies.push(r.buffer().then((body) => {
                 sizes[path.basename(new URL(r.url()).pathname)] = body.length;
             })));
             await page.evaluateOnNewDocument(web.steppedClock);
-            await page.goto(session.url(`${program}.html`), {waitUntil: "load"});
+            await page.goto(chromium.url(`${program}.html`), {waitUntil: "load"});
             await page.evaluate(() => window.steppedClock.whenStarted);
             await Promise.all(bodies);
             await page.close();
@@ -56,7 +56,7 @@ for (const [program, facts] of Object.entries(web.viewers)) {
         });
 
         test("the canvas has the keyboard focus on load and again on a click", async () => {
-            const page = await web.openViewer(session, program);
+            const page = await web.openViewer(chromium, program);
             const focused = () => page.evaluate(() => document.activeElement?.id ?? null);
             assert.equal(await focused(), "canvas", "focus after load");
             await page.click("#width");
@@ -67,7 +67,7 @@ for (const [program, facts] of Object.entries(web.viewers)) {
         });
 
         test("the key table stands beneath the canvas and names every key", async () => {
-            const page = await web.openViewer(session, program);
+            const page = await web.openViewer(chromium, program);
             const table = await page.evaluate(() => {
                 const c = document.getElementById("canvas").getBoundingClientRect();
                 const t = document.querySelector("table.keys");
@@ -80,7 +80,7 @@ for (const [program, facts] of Object.entries(web.viewers)) {
         });
 
         test("a resized canvas keeps the scene centred and undistorted", async () => {
-            const page = await web.openViewer(session, program);
+            const page = await web.openViewer(chromium, program);
             await web.advance(page, 60);
             // Stopped, so the camera stays where it is while frames go on.
             await web.press(page, program === "blockscene" ? "n" : "j");
@@ -116,10 +116,10 @@ for (const [program, facts] of Object.entries(web.viewers)) {
         });
 
         test("a module that cannot be fetched leaves a message in the page", async () => {
-            const page = await session.browser.newPage();
+            const page = await chromium.browser.newPage();
             await page.setRequestInterception(true);
             page.on("request", (r) => (r.url().endsWith(".wasm") ? r.abort() : r.continue()));
-            await page.goto(session.url(`${program}.html`), {waitUntil: "load"});
+            await page.goto(chromium.url(`${program}.html`), {waitUntil: "load"});
             await page.waitForFunction(() => window.viewerFailure !== undefined);
             const shown = await page.evaluate(() => ({
                 message: document.getElementById("message").textContent,
@@ -134,11 +134,11 @@ for (const [program, facts] of Object.entries(web.viewers)) {
 }
 
 test("the index links both viewers", async () => {
-    const page = await session.browser.newPage();
+    const page = await chromium.browser.newPage();
     const problems = [];
     page.on("pageerror", (e) => problems.push(e.message));
     page.on("console", (m) => m.type() === "error" && problems.push(m.text()));
-    await page.goto(session.url("index.html"), {waitUntil: "load"});
+    await page.goto(chromium.url("index.html"), {waitUntil: "load"});
     const links = await page.$$eval("ul.viewers a", (as) => as.map((a) => a.getAttribute("href")));
     assert.equal(await page.title(), "Snapshot of my Scene");
     assert.deepEqual(links, ["blockscene.html", "beamscene.html"]);

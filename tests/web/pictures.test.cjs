@@ -52,14 +52,14 @@ function compareColours(program, page, desktop) {
     return off;
 }
 
-let session;
+let chromium;
 let scratch;
 before(async () => {
-    session = await web.startBrowser();
+    chromium = await web.startBrowser();
     scratch = fs.mkdtempSync(path.join(os.tmpdir(), "viewers-desktop-"));
 });
 after(async () => {
-    await session?.close();
+    await chromium?.close();
     if (scratch)
         fs.rmSync(scratch, {recursive: true, force: true});
 });
@@ -72,7 +72,7 @@ for (const [program, list] of Object.entries(courses)) {
                 const file = path.join(scratch, `${program}-${course.join("-")}.ppm`);
                 const desktop = web.desktopPicture(program, course, file);
 
-                const page = await web.openViewer(session, program);
+                const page = await web.openViewer(chromium, program);
                 let picture = await web.advance(page, course[0]);
                 for (let i = 1; i < course.length; i += 2) {
                     await web.press(page, course[i]);
@@ -144,7 +144,7 @@ test("blockscene's dot is drawn at the desktop's size and place", async () => {
     };
     const file = path.join(scratch, "blockscene-dot.ppm");
     const desktop = web.desktopPicture("blockscene", [60], file).picture;
-    const page = await web.openViewer(session, "blockscene");
+    const page = await web.openViewer(chromium, "blockscene");
     const picture = await web.advance(page, 60);
     await page.close();
     const onDesktop = dots(desktop);

@@ -10,9 +10,9 @@ const web = require("./browser.cjs");
 const warmUp = 30;
 const measured = 240;
 
-let session;
-before(async () => { session = await web.startBrowser(); });
-after(async () => { await session?.close(); });
+let chromium;
+before(async () => { chromium = await web.startBrowser(); });
+after(async () => { await chromium?.close(); });
 
 // Runs in the page before its scripts: counts the callbacks of timers (GLUT's
 // idle handler is the only one) and animation frames (its display handler)
@@ -42,11 +42,11 @@ function rateCounter() {
 
 for (const program of Object.keys(web.viewers)) {
     test(`${program}: idle calls and frames per second`, async (t) => {
-        const page = await session.browser.newPage();
+        const page = await chromium.browser.newPage();
         const problems = [];
         page.on("pageerror", (e) => problems.push(e.message));
         await page.evaluateOnNewDocument(rateCounter);
-        await page.goto(session.url(`${program}.html`), {waitUntil: "load"});
+        await page.goto(chromium.url(`${program}.html`), {waitUntil: "load"});
         const start = await page.evaluate((n) => window.rateCounter.at(n), warmUp);
         const end = await page.evaluate((n) => window.rateCounter.at(n), warmUp + measured);
         await page.close();

@@ -10,16 +10,16 @@ async function main() {
         console.error("usage: node tests/web/screenshot.cjs PROGRAM IDLES OUT.png");
         process.exit(2);
     }
-    const session = await web.startBrowser();
+    const chromium = await web.startBrowser();
     try {
-        const page = await web.openViewer(session, program);
+        const page = await web.openViewer(chromium, program);
         await web.advance(page, Number(idles));
         const main = await page.$("main");
         await main.screenshot({path: out});
         if (page.problems.length)
             throw new Error(page.problems.join("\n"));
     } finally {
-        await session.close();
+        await chromium.close();
     }
     console.log(out);
 }
