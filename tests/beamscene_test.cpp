@@ -264,10 +264,7 @@ TEST_P(BeamSceneTurn, EveryIdleCallPlacesTheCameraAsTheTableSays)
 }
 
 INSTANTIATE_TEST_SUITE_P(Turns, BeamSceneTurn,
-                         testing::Values(orbit_table::TurnCase{'x', ""}, orbit_table::TurnCase{'y', ""},
-                                         orbit_table::TurnCase{'z', ""}, orbit_table::TurnCase{'x', "kk"},
-                                         orbit_table::TurnCase{'y', "kk"}, orbit_table::TurnCase{'z', "kk"}),
-                         orbit_table::turnName);
+                         testing::ValuesIn(orbit_table::turnsOnEachAxis("kk")), orbit_table::turnName);
 
 TEST(BeamSceneOrbit, TheYOrbitKeepsTheUpSideDownViewTheXOrbitLeft)
 {

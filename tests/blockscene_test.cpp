@@ -247,10 +247,7 @@ TEST_P(BlockSceneTurn, EveryIdleCallPlacesTheCameraAsTheTableSays)
 }
 
 INSTANTIATE_TEST_SUITE_P(Turns, BlockSceneTurn,
-                         testing::Values(orbit_table::TurnCase{'x', ""}, orbit_table::TurnCase{'y', ""},
-                                         orbit_table::TurnCase{'z', ""}, orbit_table::TurnCase{'x', "jj"},
-                                         orbit_table::TurnCase{'y', "jj"}, orbit_table::TurnCase{'z', "jj"}),
-                         orbit_table::turnName);
+                         testing::ValuesIn(orbit_table::turnsOnEachAxis("jj")), orbit_table::turnName);
 
 TEST(BlockSceneOrbit, AnUnknownAxisAdvancesOnlyTheAngle)
 {

@@ -63,4 +63,13 @@ std::string turnName(const testing::TestParamInfo<TurnCase> &info)
            (*c.keys ? std::string("After_") + c.keys : std::string("AtTheFirstStep"));
 }
 
+std::vector<TurnCase> turnsOnEachAxis(const char *keys)
+{
+    std::vector<TurnCase> turns;
+    for (const char *sequence : {"", keys})
+        for (const char axis : {'x', 'y', 'z'})
+            turns.push_back({axis, sequence});
+    return turns;
+}
+
 }  // namespace orbit_table

@@ -36,6 +36,8 @@ struct TurnCase {
 };
 void PrintTo(const TurnCase &c, std::ostream *out);
 std::string turnName(const testing::TestParamInfo<TurnCase> &info);
+// A turn on each axis at the first step, and one on each after the keys.
+std::vector<TurnCase> turnsOnEachAxis(const char *keys);
 
 // What the check needs of a program: its camera record and orbit, and how a
 // row of its table places the camera on each axis.

@@ -5,7 +5,7 @@
 // number, which holds the orbit still.
 #include "viewer_probe.h"
 
-#include "look_at.h"
+#include "record_look_at.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -94,26 +94,6 @@ void countingIdleHandler()
         r->idles.fetch_add(1);
 }
 
-void recordLookAt(wintest::ProbeRecord &r, const double (&v)[9])
-{
-    double largest = r.largestMagnitude.load();
-    for (double a : v) {
-        if (std::isfinite(a) && std::fabs(a) > largest)
-            largest = std::fabs(a);
-    }
-    r.largestMagnitude.store(largest);
-    if (!lookAtIsDefined(v)) {
-        if (r.badFrames.fetch_add(1) == 0)
-            for (int i = 0; i < 9; ++i)
-                r.firstBad[i].store(v[i]);
-    }
-    for (int i = 0; i < 9; ++i)
-        r.lastLookAt[i].store(v[i]);
-    r.lastLookAtIdles.store(r.idles.load());
-    // Counted last, so a test that sees the count also sees the values.
-    r.frames.fetch_add(1);
-}
-
 }  // namespace
 
 extern "C" {
@@ -123,7 +103,7 @@ void gluLookAt(double eyeX, double eyeY, double eyeZ, double centerX, double cen
 {
     static const LookAt real = next<LookAt>("gluLookAt");
     if (wintest::ProbeRecord *r = probe())
-        recordLookAt(*r, {eyeX, eyeY, eyeZ, centerX, centerY, centerZ, upX, upY, upZ});
+        wintest::recordLookAt(*r, {eyeX, eyeY, eyeZ, centerX, centerY, centerZ, upX, upY, upZ});
     real(eyeX, eyeY, eyeZ, centerX, centerY, centerZ, upX, upY, upZ);
 }
 

@@ -46,6 +46,20 @@ int channel(unsigned long pixel, unsigned long mask)
     return int(((pixel & mask) >> shift) * 255 / max);
 }
 
+// A client message of the named type about window w, with its first two
+// 32-bit values.
+XEvent clientMessage(Display *dpy, Window w, const char *type, long first, long second)
+{
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(dpy, type, False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = first;
+    e.xclient.data.l[1] = second;
+    return e;
+}
+
 }  // namespace
 
 XWindow XClient::root() const
@@ -273,26 +287,16 @@ void XClient::map(Window w)
 
 void XClient::sendDeleteWindow(Window w)
 {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(dpy_, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = long(XInternAtom(dpy_, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
+    XEvent e = clientMessage(dpy_, w, "WM_PROTOCOLS", long(XInternAtom(dpy_, "WM_DELETE_WINDOW", False)),
+                             CurrentTime);
     XSendEvent(dpy_, w, False, NoEventMask, &e);
     checkNoError(dpy_, "XSendEvent WM_DELETE_WINDOW");
 }
 
 void XClient::requestClose(Window w)
 {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(dpy_, "_NET_CLOSE_WINDOW", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = CurrentTime;
-    e.xclient.data.l[1] = 2;  // source indication: a pager, acting for the user
+    // Source indication 2: a pager, acting for the user.
+    XEvent e = clientMessage(dpy_, w, "_NET_CLOSE_WINDOW", CurrentTime, 2);
     XSendEvent(dpy_, root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     checkNoError(dpy_, "XSendEvent _NET_CLOSE_WINDOW");
 }

@@ -6,7 +6,7 @@
 // program's static freeglut, out of its sight: it counts none and never holds.
 #include "viewer_probe.h"
 
-#include "look_at.h"
+#include "record_look_at.h"
 
 #include <windows.h>
 
@@ -93,25 +93,6 @@ F real(const char *name)
     return reinterpret_cast<F>(reinterpret_cast<void *>(p));
 }
 
-void recordLookAt(wintest::ProbeRecord &r, const double (&v)[9])
-{
-    double largest = r.largestMagnitude.load();
-    for (double a : v) {
-        if (std::isfinite(a) && std::fabs(a) > largest)
-            largest = std::fabs(a);
-    }
-    r.largestMagnitude.store(largest);
-    if (!lookAtIsDefined(v)) {
-        if (r.badFrames.fetch_add(1) == 0)
-            for (int i = 0; i < 9; ++i)
-                r.firstBad[i].store(v[i]);
-    }
-    for (int i = 0; i < 9; ++i)
-        r.lastLookAt[i].store(v[i]);
-    // Counted last, so a test that sees the count also sees the values.
-    r.frames.fetch_add(1);
-}
-
 }  // namespace
 
 extern "C" {
@@ -121,7 +102,7 @@ void APIENTRY gluLookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble ce
 {
     static const auto pass = real<decltype(&gluLookAt)>("gluLookAt");
     if (record != nullptr)
-        recordLookAt(*record, {eyeX, eyeY, eyeZ, centerX, centerY, centerZ, upX, upY, upZ});
+        wintest::recordLookAt(*record, {eyeX, eyeY, eyeZ, centerX, centerY, centerZ, upX, upY, upZ});
     pass(eyeX, eyeY, eyeZ, centerX, centerY, centerZ, upX, upY, upZ);
 }
 
