@@ -42,7 +42,7 @@ ViewerRun::ViewerRun(const ViewerFacts &facts, LaunchOptions options) : facts_(f
     std::vector<std::string> env = viewerEnvironment();
     if (options.displayInEnvironment)
         setVariable(env, "DISPLAY", server_->displayName());
-    for (const auto &[name, value] : server_->sessionVariables())
+    for (const auto &[name, value] : server_->desktopVariables())
         setVariable(env, name, value);
     setVariable(env, "LD_PRELOAD", facts.probeLibrary);
     setVariable(env, probeFdVariable, "3");

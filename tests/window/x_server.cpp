@@ -229,7 +229,7 @@ std::string PrivateXServer::log() const
     return text;
 }
 
-std::vector<std::pair<std::string, std::string>> PrivateXServer::sessionVariables() const
+std::vector<std::pair<std::string, std::string>> PrivateXServer::desktopVariables() const
 {
     if (desktop_ != Desktop::weston)
         return {};

@@ -41,9 +41,9 @@ public:
     int height() const { return height_; }
     // Output of the server and of the desktop's programs.
     std::string log() const;
-    // What a program started in this session finds in its environment
+    // What a program started on this desktop finds in its environment
     // besides DISPLAY: under weston, the Wayland socket and runtime directory.
-    std::vector<std::pair<std::string, std::string>> sessionVariables() const;
+    std::vector<std::pair<std::string, std::string>> desktopVariables() const;
     // How keys find the window: see KeyboardFocus.
     KeyboardFocus keyboardFocus() const;
 
