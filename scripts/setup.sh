@@ -22,8 +22,16 @@ packages+=(openbox weston xwayland)
 # The Debian package: CPack's dependency scan and lintian.
 package_tools=(dpkg-dev file binutils lintian)
 
-# Installs the named packages that are not installed yet. Scripts running at
-# the same time take turns, so two installs never meet at dpkg's lock.
+# Runs a command that changes the machine's packages: as root (through sudo
+# when not root), and in turn with the other scripts' such commands, so two
+# never meet at dpkg's lock.
+in_package_turn() {
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" flock -w 3600 /var/lock/snapshot-viewers-apt.lock "$@"
+}
+
+# Installs the named packages that are not installed yet.
 ensure_packages() {
     local missing=()
     local p
@@ -32,11 +40,8 @@ ensure_packages() {
             missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
-    local sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
     echo "installing: ${missing[*]}" >&2
-    local apt=("${sudo[@]}" flock -w 3600 /var/lock/snapshot-viewers-apt.lock
-        env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=600)
+    local apt=(in_package_turn env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=600)
     "${apt[@]}" update >&2 &&
         "${apt[@]}" install -y --no-install-recommends "${missing[@]}" >&2
 }

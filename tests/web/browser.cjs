@@ -158,10 +158,9 @@ function decodePicture({width, height, rgb}) {
     return {width, height, rgb: Buffer.from(rgb, "base64")};
 }
 
-// A viewer page under the stepped clock, its module started: the reshape
-// and the first idle call are queued, nothing is drawn yet. Console errors
-// and page errors are collected in page.problems.
-async function openViewer(chromium, program) {
+// A new page whose console errors, page errors and failed requests are
+// collected in page.problems.
+async function watchedPage(chromium) {
     const page = await chromium.browser.newPage();
     page.problems = [];
     page.on("console", (m) => {
@@ -170,6 +169,14 @@ async function openViewer(chromium, program) {
     });
     page.on("pageerror", (e) => page.problems.push(`page error: ${e.message}`));
     page.on("requestfailed", (r) => page.problems.push(`request failed: ${r.url()}`));
+    return page;
+}
+
+// A viewer page under the stepped clock, its module started: the reshape
+// and the first idle call are queued, nothing is drawn yet. Its problems
+// are collected as watchedPage's are.
+async function openViewer(chromium, program) {
+    const page = await watchedPage(chromium);
     await page.evaluateOnNewDocument(steppedClock);
     await page.goto(chromium.url(`${program}.html`), {waitUntil: "load"});
     await page.evaluate(() => window.steppedClock.whenStarted);
@@ -271,6 +278,6 @@ function keepDir() {
 }
 
 module.exports = {
-    viewers, startBrowser, steppedClock, openViewer, advance, press, desktopPicture, agreement,
+    viewers, startBrowser, steppedClock, watchedPage, openViewer, advance, press, desktopPicture, agreement,
     crop, countColour, samePicture, writePpm, readPpm, keepDir,
 };

@@ -8,33 +8,10 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
-#include <thread>
 
 namespace {
 
 using namespace wintest;
-
-// Types the keys while the orbit is held and waits until the keyboard
-// handler has had each of them: no frame is drawn meanwhile.
-void typeHeld(ViewerRun &run, const std::string &keys)
-{
-    const std::uint64_t target = run.probe().keys.load() + keys.size();
-    run.x().focus(run.window());
-    for (char c : keys) {
-        const std::optional<KeyStroke> stroke = strokeForByte(static_cast<unsigned char>(c));
-        if (!stroke)
-            throw std::invalid_argument("no key types byte " + std::to_string(int(c)));
-        run.x().tap(*stroke);
-    }
-    run.x().sync();
-    const auto deadline = std::chrono::steady_clock::now() + frameTimeout;
-    while (run.probe().keys.load() < target) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            throw std::runtime_error("the keyboard handler did not see \"" + keys + "\"\n" +
-                                     run.diagnostics());
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-}
 
 std::uint64_t count(const char *text)
 {
@@ -64,7 +41,7 @@ int main(int argc, char **argv)
         ViewerRun run(facts, LaunchOptions{.arguments = {"-geometry", "+10+10"}, .holdAfterIdles = total});
         run.waitHeld();
         for (int i = 4; i + 1 < argc; i += 2) {
-            typeHeld(run, argv[i]);
+            run.typeHeld(argv[i]);
             total += count(argv[i + 1]);
             run.holdAfter(total);
             run.waitHeld();

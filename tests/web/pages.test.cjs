@@ -134,15 +134,12 @@ for (const [program, facts] of Object.entries(web.viewers)) {
 }
 
 test("the index links both viewers", async () => {
-    const page = await chromium.browser.newPage();
-    const problems = [];
-    page.on("pageerror", (e) => problems.push(e.message));
-    page.on("console", (m) => m.type() === "error" && problems.push(m.text()));
+    const page = await web.watchedPage(chromium);
     await page.goto(chromium.url("index.html"), {waitUntil: "load"});
     const links = await page.$$eval("ul.viewers a", (as) => as.map((a) => a.getAttribute("href")));
     assert.equal(await page.title(), "Snapshot of my Scene");
     assert.deepEqual(links, ["blockscene.html", "beamscene.html"]);
-    assert.deepEqual(problems, []);
+    assert.deepEqual(page.problems, []);
     await page.close();
 });
 

@@ -42,9 +42,7 @@ function rateCounter() {
 
 for (const program of Object.keys(web.viewers)) {
     test(`${program}: idle calls and frames per second`, async (t) => {
-        const page = await chromium.browser.newPage();
-        const problems = [];
-        page.on("pageerror", (e) => problems.push(e.message));
+        const page = await web.watchedPage(chromium);
         await page.evaluateOnNewDocument(rateCounter);
         await page.goto(chromium.url(`${program}.html`), {waitUntil: "load"});
         const start = await page.evaluate((n) => window.rateCounter.at(n), warmUp);
@@ -58,7 +56,7 @@ for (const program of Object.keys(web.viewers)) {
                      `calls/s, ${((end.idles - start.idles) / frames).toFixed(2)} idle calls per ` +
                      `frame, ${((end.drawing - start.drawing) / frames).toFixed(2)} ms in display ` +
                      `per frame, over ${measured} frames`);
-        assert.deepEqual(problems, []);
+        assert.deepEqual(page.problems, []);
         // GLUT posts a redisplay from each idle call and draws once per
         // animation frame, so idle calls never fall behind frames.
         assert.ok(end.idles - start.idles >= end.frames - start.frames,

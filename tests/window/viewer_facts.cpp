@@ -35,14 +35,14 @@ std::string beamsceneBackToStart(const std::string &typed)
 }
 
 template <class Camera>
-std::array<double, 9> lookAtOf(const Camera &c)
+LookAt lookAtOf(const Camera &c)
 {
     return {double(c.eye.x),    double(c.eye.y),    double(c.eye.z),
             double(c.center.x), double(c.center.y), double(c.center.z),
             double(c.up.x),     double(c.up.y),     double(c.up.z)};
 }
 
-std::array<double, 9> blocksceneLookAt(std::uint64_t idles)
+LookAt blocksceneLookAt(std::uint64_t idles)
 {
     blockscene::OrbitCamera c = blockscene::initialCamera;
     for (std::uint64_t k = 0; k < idles; ++k)
@@ -50,7 +50,7 @@ std::array<double, 9> blocksceneLookAt(std::uint64_t idles)
     return lookAtOf(c);
 }
 
-std::array<double, 9> beamsceneLookAt(std::uint64_t idles)
+LookAt beamsceneLookAt(std::uint64_t idles)
 {
     beamscene::initCamera();
     beamscene::OrbitCamera c = beamscene::camera;

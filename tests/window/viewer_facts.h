@@ -29,6 +29,9 @@ struct KeyStep {
     bool moving;
 };
 
+// The nine arguments of a gluLookAt: eye, centre, up.
+using LookAt = std::array<double, 9>;
+
 struct ViewerFacts {
     std::string name;
     std::string program;  // path of the executable
@@ -49,7 +52,7 @@ struct ViewerFacts {
     // The look-at (eye, centre, up) of a frame drawn after this many idle
     // calls from the start with no key typed, from the program's own orbit
     // code built into the test.
-    std::array<double, 9> (*lookAtAfterIdles)(std::uint64_t idles);
+    LookAt (*lookAtAfterIdles)(std::uint64_t idles);
 };
 
 // The programs the tests run: those built with the tests, unless the

@@ -98,7 +98,9 @@ Image ViewerRun::freshGrab()
     return client_->grab(window_);
 }
 
-void ViewerRun::type(const std::string &keys)
+namespace {
+
+std::vector<KeyStroke> strokesFor(const std::string &keys)
 {
     std::vector<KeyStroke> strokes;
     for (char c : keys) {
@@ -107,10 +109,28 @@ void ViewerRun::type(const std::string &keys)
             throw std::invalid_argument("no key types byte " + std::to_string(int(c)));
         strokes.push_back(*s);
     }
-    typeStrokes(strokes, strokes.size());
+    return strokes;
+}
+
+}  // namespace
+
+void ViewerRun::type(const std::string &keys)
+{
+    typeStrokes(strokesFor(keys), keys.size());
+}
+
+void ViewerRun::typeHeld(const std::string &keys)
+{
+    tapUntilHandled(strokesFor(keys), keys.size());
 }
 
 void ViewerRun::typeStrokes(const std::vector<KeyStroke> &strokes, std::uint64_t handledKeys)
+{
+    tapUntilHandled(strokes, handledKeys);
+    waitFrames(2);
+}
+
+void ViewerRun::tapUntilHandled(const std::vector<KeyStroke> &strokes, std::uint64_t handledKeys)
 {
     const std::uint64_t target = record_->keys.load() + handledKeys;
     client_->focus(window_);
@@ -127,7 +147,6 @@ void ViewerRun::typeStrokes(const std::vector<KeyStroke> &strokes, std::uint64_t
                                      " of " + std::to_string(handledKeys) + " keys\n" + diagnostics());
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
-    waitFrames(2);
 }
 
 void ViewerRun::resize(int width, int height)

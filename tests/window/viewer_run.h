@@ -8,7 +8,6 @@
 #include "x_client.h"
 #include "x_server.h"
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -40,9 +39,6 @@ struct LaunchOptions {
     std::uint64_t holdAfterIdles = 0;
 };
 
-// The nine arguments of a gluLookAt: eye, centre, up.
-using LookAt = std::array<double, 9>;
-
 class ViewerRun {
 public:
     // Starts the server and the program and waits for its window and its
@@ -70,6 +66,9 @@ public:
     // has seen all of them and two more frames are drawn.
     void type(const std::string &keys);
     void typeStrokes(const std::vector<KeyStroke> &strokes, std::uint64_t handledKeys);
+    // As type(), for a held orbit, which draws no frame: waits only until
+    // the keyboard handler has seen every key.
+    void typeHeld(const std::string &keys);
     void resize(int width, int height);
 
     // Idle calls the program's handler has made.
@@ -88,6 +87,10 @@ public:
     std::string diagnostics();
 
 private:
+    // Taps the strokes into the window and waits until the keyboard handler
+    // has seen handledKeys more keys.
+    void tapUntilHandled(const std::vector<KeyStroke> &strokes, std::uint64_t handledKeys);
+
     const ViewerFacts &facts_;
     std::unique_ptr<PrivateXServer> server_;
     std::unique_ptr<XClient> client_;

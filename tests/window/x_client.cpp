@@ -157,21 +157,29 @@ std::vector<Window> XClient::windowsTitled(const std::string &title)
 
 namespace {
 
-// A WINDOW property of w, if w has one by that name.
-std::optional<Window> windowProperty(Display *dpy, Window w, Atom property)
+// The first value of w's 32-bit property of that name and type, if it has one.
+std::optional<long> firstValue(Display *dpy, Window w, Atom property, Atom type)
 {
-    Atom type = 0;
+    Atom actual = 0;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char *data = nullptr;
-    std::optional<Window> value;
-    if (XGetWindowProperty(dpy, w, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+    std::optional<long> value;
+    if (XGetWindowProperty(dpy, w, property, 0, 1, False, type, &actual, &format, &count, &after,
                            &data) == Success &&
-        type == XA_WINDOW && format == 32 && count == 1)
-        value = *reinterpret_cast<Window *>(data);
+        actual == type && format == 32 && count == 1)
+        value = *reinterpret_cast<long *>(data);  // format 32 comes as longs
     if (data != nullptr)
         XFree(data);
     return value;
+}
+
+// A WINDOW property of w, if w has one by that name.
+std::optional<Window> windowProperty(Display *dpy, Window w, Atom property)
+{
+    if (const std::optional<long> v = firstValue(dpy, w, property, XA_WINDOW))
+        return Window(*v);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -233,17 +241,7 @@ Window XClient::parent(Window w)
 std::optional<long> XClient::wmState(Window w)
 {
     const Atom wmStateAtom = XInternAtom(dpy_, "WM_STATE", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char *data = nullptr;
-    std::optional<long> state;
-    if (XGetWindowProperty(dpy_, w, wmStateAtom, 0, 2, False, wmStateAtom, &type, &format, &count,
-                           &after, &data) == Success &&
-        type == wmStateAtom && format == 32 && count >= 1)
-        state = *reinterpret_cast<long *>(data);  // format 32 comes as longs
-    if (data != nullptr)
-        XFree(data);
+    const std::optional<long> state = firstValue(dpy_, w, wmStateAtom, wmStateAtom);
     checkNoError(dpy_, "WM_STATE");
     return state;
 }

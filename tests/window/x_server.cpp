@@ -96,17 +96,17 @@ PrivateXServer::PrivateXServer(int width, int height, Desktop desktop)
                 startOpenbox();
         }
     } catch (...) {
-        windowManager_.reset();
-        server_.reset();
-        if (!privateDir_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(privateDir_, ignored);
-        }
+        stop();
         throw;
     }
 }
 
 PrivateXServer::~PrivateXServer()
+{
+    stop();
+}
+
+void PrivateXServer::stop()
 {
     windowManager_.reset();
     server_.reset();

@@ -58,6 +58,8 @@ private:
     void startOpenbox();
     void startWeston();
     void waitForWindowManager(ChildProcess &manager);
+    // Ends the window manager and the server, removes the private directory.
+    void stop();
 
     Desktop desktop_;
     int width_, height_;

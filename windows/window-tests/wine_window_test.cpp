@@ -38,7 +38,7 @@ TEST_P(WineWindow, WithoutADisplayExitsWithStatusOneAndAMessage)
 std::optional<std::uint64_t> idlesOf(const ViewerFacts &facts, const LookAt &observed, std::uint64_t most)
 {
     for (std::uint64_t k = 0; k <= most; ++k) {
-        const std::array<double, 9> v = facts.lookAtAfterIdles(k);
+        const LookAt v = facts.lookAtAfterIdles(k);
         bool same = true;
         for (size_t i = 0; i < v.size() && same; ++i)
             same = std::fabs(v[i] - observed[i]) <= 1e-9 * std::max(1.0, std::fabs(v[i]));
