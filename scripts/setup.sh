@@ -1,5 +1,5 @@
-# Sourced by the scripts: installs the Debian packages the project needs and
-# builds it with the default preset.
+# Sourced by the scripts: installs the Debian packages the project needs,
+# builds it with the default preset, and ends the processes the scripts start.
 
 # Build and run: compiler, CMake, GL, GLU and freeglut headers, GoogleTest,
 # X test headers; Mesa's software renderer; the X server the tests run on.
@@ -14,6 +14,9 @@ packages=(
 # the tests run: scripts/snapshot's tools, man and desktop-file-validate.
 snapshot_packages=(xvfb xdotool x11-apps imagemagick)
 packages+=("${snapshot_packages[@]}" man-db groff-base desktop-file-utils)
+# gdb: the check that a private X server ends after a missed SIGTERM holds the
+# server at that point with it; a snapshot that stalls shows where with it.
+packages+=(gdb)
 
 # The desktops the window tests also run under: a reparenting window manager
 # on Xvfb, and Wayland (weston's headless backend) with Xwayland.
@@ -48,4 +51,21 @@ ensure_packages() {
 
 build_project() {
     cmake --preset default >/dev/null && cmake --build --preset default >/dev/null
+}
+
+# Ends a child of the calling shell and reaps it: SIGTERM, sent again every
+# 0.1 s, since an X server takes one that lands just before it goes to sleep
+# only when it next wakes, which with no clients left is its screen saver's
+# timer, minutes away; SIGKILL, with a warning, if it is still there after 5 s.
+end_child() {
+    local pid=$1 what=$2
+    for _ in $(seq 50); do
+        kill "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        echo "${0##*/}: warning: $what was still running 5 s after SIGTERM, so it was killed" >&2
+        kill -KILL "$pid" 2>/dev/null || true
+    fi
+    wait "$pid" 2>/dev/null || true
 }

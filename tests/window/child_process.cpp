@@ -124,12 +124,17 @@ std::optional<ExitStatus> ChildProcess::waitFor(std::chrono::milliseconds timeou
 
 ExitStatus ChildProcess::stop()
 {
-    if (!reap(WNOHANG)) {
+    // SIGTERM is sent again every 100 ms: an X server takes one that lands
+    // just before it goes to sleep only when it next wakes, which with no
+    // clients left is its screen saver's timer, minutes away.
+    for (int tries = 0; tries < 20 && !reap(WNOHANG); ++tries) {
         kill(pid_, SIGTERM);
-        if (!waitFor(std::chrono::seconds(2))) {
-            kill(pid_, SIGKILL);
-            reap(0);
-        }
+        if (waitFor(std::chrono::milliseconds(100)))
+            return *status_;
+    }
+    if (!reap(WNOHANG)) {
+        kill(pid_, SIGKILL);
+        reap(0);
     }
     return *status_;
 }

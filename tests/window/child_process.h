@@ -34,7 +34,7 @@ public:
     bool running();
     // Empty if the child still runs after the timeout.
     std::optional<ExitStatus> waitFor(std::chrono::milliseconds timeout);
-    // SIGTERM, and SIGKILL if that is not enough within two seconds.
+    // SIGTERM, repeated, and SIGKILL if that is not enough within two seconds.
     ExitStatus stop();
     // What the child wrote so far.
     std::string standardOutput() const { return readAll(stdoutFd_); }
