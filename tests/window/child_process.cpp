@@ -127,15 +127,15 @@ ExitStatus ChildProcess::stop()
     // SIGTERM is sent again every 100 ms: an X server takes one that lands
     // just before it goes to sleep only when it next wakes, which with no
     // clients left is its screen saver's timer, minutes away.
-    for (int tries = 0; tries < 20 && !reap(WNOHANG); ++tries) {
+    for (int tries = 0; tries < 20; ++tries) {
+        if (reap(WNOHANG))
+            return *status_;
         kill(pid_, SIGTERM);
         if (waitFor(std::chrono::milliseconds(100)))
             return *status_;
     }
-    if (!reap(WNOHANG)) {
-        kill(pid_, SIGKILL);
-        reap(0);
-    }
+    kill(pid_, SIGKILL);  // harmless if it ended since: it is not reaped yet
+    reap(0);
     return *status_;
 }
 
