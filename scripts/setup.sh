@@ -1,20 +1,29 @@
 # Sourced by the scripts: installs the Debian packages the project needs,
-# builds it with the default preset, and starts and ends the private X servers
-# and other processes the scripts run.
+# builds it with its presets, and starts and ends the private X servers and
+# other processes the scripts run.
 
-# Build and run: compiler, CMake, GL, GLU and freeglut headers, GoogleTest,
-# X test headers; Mesa's software renderer; the X server the tests run on.
-packages=(
+# Building and running the programs (scripts/run, scripts/package): compiler,
+# CMake, the GL, GLU and freeglut headers, Mesa's drivers.
+program_packages=(
     cmake g++ make pkg-config
     libgl-dev libglu1-mesa-dev libglut-dev libgl1-mesa-dri
-    libgtest-dev libx11-dev libxtst-dev
-    xvfb xauth
 )
 
-# Pictures of the windows, and the checks of the man pages and launchers that
-# the tests run: scripts/snapshot's tools, man and desktop-file-validate.
+# A picture of a window with no display (scripts/snapshot, and scripts/run
+# when there is no DISPLAY): the X server and the tools that find, read and
+# convert the window.
 snapshot_packages=(xvfb xdotool x11-apps imagemagick)
-packages+=("${snapshot_packages[@]}" man-db groff-base desktop-file-utils)
+
+# Everything the test suite needs (scripts/test): the programs' packages,
+# GoogleTest and the X test headers, the X server the tests run on, the
+# pictures, and the checks of the man pages and launchers (man,
+# desktop-file-validate).
+packages=(
+    "${program_packages[@]}"
+    libgtest-dev libx11-dev libxtst-dev
+    xvfb xauth
+    "${snapshot_packages[@]}" man-db groff-base desktop-file-utils
+)
 # gdb: the check that a private X server ends after a missed SIGTERM holds the
 # server at that point with it; a snapshot that stalls shows where with it.
 packages+=(gdb)
@@ -23,8 +32,22 @@ packages+=(gdb)
 # on Xvfb, and Wayland (weston's headless backend) with Xwayland.
 packages+=(openbox weston xwayland)
 
-# The Debian package: CPack's dependency scan and lintian.
-package_tools=(dpkg-dev file binutils lintian)
+# The Debian package: CPack's dependency scan and stripping (deb_tools), and
+# lintian for its check.
+deb_tools=(dpkg-dev file binutils)
+package_tools=("${deb_tools[@]}" lintian)
+
+# The arm64 builds of the libraries the programs link (Multi-Arch: same, so
+# they sit beside the amd64 ones), and the cross compiler.
+arm64_program_packages=(
+    g++-aarch64-linux-gnu libgl-dev:arm64 libglu1-mesa-dev:arm64 libglut-dev:arm64
+)
+
+# The Windows cross compiler (MinGW-w64, posix threads flavour).
+windows_program_packages=(g++-mingw-w64-x86-64-posix)
+
+# A short line on what the script is doing, on stderr.
+say() { echo "${0##*/}: $*" >&2; }
 
 # Runs a command that changes the machine's packages: as root (through sudo
 # when not root), and in turn with the other scripts' such commands, so two
@@ -35,7 +58,9 @@ in_package_turn() {
     "${sudo[@]}" flock -w 3600 /var/lock/snapshot-viewers-apt.lock "$@"
 }
 
-# Installs the named packages that are not installed yet.
+# Installs the named packages that are not installed yet, saying how far it
+# has come in short lines; apt's own output goes to a log in /tmp, shown when
+# it fails.
 ensure_packages() {
     local missing=()
     local p
@@ -44,14 +69,90 @@ ensure_packages() {
             missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
-    echo "installing: ${missing[*]}" >&2
+    say "installing ${missing[*]} (and what they need)"
+    local log status=0
+    log=$(mktemp /tmp/snapshot-viewers-apt.XXXXXX)
     local apt=(in_package_turn env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=600)
-    "${apt[@]}" update >&2 &&
-        "${apt[@]}" install -y --no-install-recommends "${missing[@]}" >&2
+    say "reading the package lists"
+    "${apt[@]}" update >"$log" 2>&1 || status=$?
+    if [ "$status" -eq 0 ]; then
+        # apt's status lines (APT::Status-Fd) on stderr, its output to the log:
+        # one line each tenth of the download and of the installation.
+        "${apt[@]}" install -y --no-install-recommends -o APT::Status-Fd=2 "${missing[@]}" \
+            2>&1 >>"$log" | awk -F: -v me="${0##*/}" '
+                $1 == "dlstatus" || $1 == "pmstatus" {
+                    step = int($3 / 10) * 10
+                    what = $1 == "dlstatus" ? "downloading" : "installing"
+                    if (what != last || step > shown) {
+                        printf "%s: %s: %d %%\n", me, what, step; fflush()
+                        last = what; shown = step
+                    }
+                    next
+                }
+                { print; fflush() }' >&2 || status=$?
+    fi
+    if [ "$status" -ne 0 ]; then
+        tail -n 30 "$log" >&2
+        say "installing ${missing[*]} failed; apt's whole output is in $log"
+        return "$status"
+    fi
+    rm -f "$log"
+    say "installed"
 }
 
-build_project() {
-    cmake --preset default >/dev/null && cmake --build --preset default >/dev/null
+# Configures and builds one CMake preset, saying so with a line for each
+# file compiled and program linked; the whole output is kept in the build
+# tree's build.log and shown when the build fails.
+build_preset() {
+    local preset=$1 dir=$2
+    mkdir -p "$dir"
+    local log=$dir/build.log
+    say "building with the CMake preset $preset in ${dir#"$PWD"/}/"
+    if ! cmake --preset "$preset" >"$log" 2>&1; then
+        tail -n 30 "$log" >&2
+        say "configuring $preset failed; its whole output is in $log"
+        return 1
+    fi
+    local status=0
+    cmake --build --preset "$preset" 2>&1 | tee -a "$log" | awk -v me="${0##*/}" '
+        match($0, /^\[ *[0-9]+%\] Building [A-Z]+ object /) {
+            file = substr($0, RLENGTH + 1)
+            sub(/\/CMakeFiles\/[^\/]*\.dir\//, "/", file); sub(/\.o(bj)?$/, "", file)
+            printf "%s: %s compiling %s\n", me, substr($0, 1, 6), file; fflush()
+        }
+        match($0, /^\[ *[0-9]+%\] Linking [A-Z]+ executable /) {
+            printf "%s: %s linking %s\n", me, substr($0, 1, 6), substr($0, RLENGTH + 1); fflush()
+        }' >&2 || status=$?
+    if [ "$status" -ne 0 ]; then
+        tail -n 30 "$log" >&2
+        say "building $preset failed; its whole output is in $log"
+        return 1
+    fi
+}
+
+# The test suite's tree (build/) and the programs' own (build-programs/).
+build_project() { build_preset default "$PWD/build"; }
+build_programs() { build_preset programs "$PWD/build-programs"; }
+
+# The date packages are stamped with: SOURCE_DATE_EPOCH if set, else the last
+# commit's, so two builds of one commit agree. Exports it.
+export_source_date() {
+    if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+        SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct 2>/dev/null) || {
+            say "no git history here to date the build by; set SOURCE_DATE_EPOCH"
+            return 1
+        }
+    fi
+    export SOURCE_DATE_EPOCH
+}
+
+# dpkg learns the arm64 architecture (multiarch) and apt its package lists,
+# taking turns with the other scripts' installs.
+add_arm64_architecture() {
+    dpkg --print-foreign-architectures | grep -qx arm64 && return 0
+    say "adding the arm64 architecture to dpkg"
+    in_package_turn dpkg --add-architecture arm64
+    in_package_turn apt-get -q update >&2
 }
 
 # Ends a child of the calling shell and reaps it: SIGTERM, sent again every

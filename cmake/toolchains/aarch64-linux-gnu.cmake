@@ -14,9 +14,12 @@ set(ENV{PKG_CONFIG_PATH} "")
 
 # ctest, test discovery and the window tests run arm64 programs through it.
 # The static build, so nothing on the host side reads the guest's LD_PRELOAD;
-# the guest's loader and libraries come from the multiarch paths.
-find_program(AARCH64_EMULATOR NAMES qemu-aarch64-static qemu-aarch64 REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${AARCH64_EMULATOR})
+# the guest's loader and libraries come from the multiarch paths. A build of
+# the programs alone (scripts/package arm64) runs nothing and needs no qemu.
+find_program(AARCH64_EMULATOR NAMES qemu-aarch64-static qemu-aarch64)
+if(AARCH64_EMULATOR)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${AARCH64_EMULATOR})
+endif()
 
 # The Debian package is for arm64, whatever dpkg on the build machine says.
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
