@@ -59,8 +59,8 @@ in_package_turn() {
 }
 
 # Installs the named packages that are not installed yet, saying how far it
-# has come in short lines; apt's own output goes to a log in /tmp, shown when
-# it fails.
+# has come in short lines; apt's own output goes to a log in /tmp, whose end
+# is shown when it fails.
 ensure_packages() {
     local missing=()
     local p
@@ -76,20 +76,23 @@ ensure_packages() {
     say "reading the package lists"
     "${apt[@]}" update >"$log" 2>&1 || status=$?
     if [ "$status" -eq 0 ]; then
-        # apt's status lines (APT::Status-Fd) on stderr, its output to the log:
-        # one line each tenth of the download and of the installation.
-        "${apt[@]}" install -y --no-install-recommends -o APT::Status-Fd=2 "${missing[@]}" \
-            2>&1 >>"$log" | awk -F: -v me="${0##*/}" '
-                $1 == "dlstatus" || $1 == "pmstatus" {
-                    step = int($3 / 10) * 10
-                    what = $1 == "dlstatus" ? "downloading" : "installing"
+        # apt's output to the log, and a line on stderr for each tenth of the
+        # packages fetched and each tenth set up.
+        "${apt[@]}" install -y --no-install-recommends "${missing[@]}" 2>&1 |
+            awk -v me="${0##*/}" -v logfile="$log" '
+                { print >>logfile; fflush(logfile) }
+                / upgraded, .* newly installed, / { total = $1 + $3 }
+                function show(what, n) {
+                    if (n > total) return
+                    step = int(n * 10 / total) * 10
                     if (what != last || step > shown) {
-                        printf "%s: %s: %d %%\n", me, what, step; fflush()
+                        printf "%s: %s: %d of %d packages\n", me, what, n, total; fflush()
                         last = what; shown = step
                     }
-                    next
                 }
-                { print; fflush() }' >&2 || status=$?
+                /^Get:[0-9]+ / { show("downloading", ++got) }
+                /^Setting up / { show("setting up", ++set) }
+                /^E: / { print >"/dev/stderr" }' >&2 || status=$?
     fi
     if [ "$status" -ne 0 ]; then
         tail -n 30 "$log" >&2
