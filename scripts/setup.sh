@@ -155,7 +155,8 @@ add_arm64_architecture() {
     dpkg --print-foreign-architectures | grep -qx arm64 && return 0
     say "adding the arm64 architecture to dpkg"
     in_package_turn dpkg --add-architecture arm64
-    in_package_turn apt-get -q update >&2
+    say "reading the package lists"
+    in_package_turn apt-get -q update >/dev/null
 }
 
 # Ends a child of the calling shell and reaps it: SIGTERM, sent again every
