@@ -11,12 +11,22 @@ packages=(
     xvfb xauth
 )
 
-# Pictures of the windows, and the checks of the man pages and launchers that
-# the tests run: scripts/snapshot's tools, man and desktop-file-validate.
-snapshot_packages=(xvfb xdotool x11-apps imagemagick)
-packages+=("${snapshot_packages[@]}" man-db groff-base desktop-file-utils)
+# The picture without a display (scripts/snapshot, which scripts/run calls
+# with no DISPLAY): what builds the programs and the window harness's
+# viewer_snapshot (compiler, CMake, GL, GLU, freeglut, X and XTest headers),
+# Mesa's software renderer, Xvfb, and ImageMagick's convert, which encodes
+# the PNG and GIF files. No GoogleTest.
+snapshot_packages=(
+    cmake g++ make pkg-config
+    libgl-dev libglu1-mesa-dev libglut-dev libgl1-mesa-dri
+    libx11-dev libxtst-dev
+    xvfb imagemagick
+)
+# The checks of the pictures, man pages and launchers that the tests run:
+# ImageMagick, man and desktop-file-validate.
+packages+=(imagemagick man-db groff-base desktop-file-utils)
 # gdb: the check that a private X server ends after a missed SIGTERM holds the
-# server at that point with it; a snapshot that stalls shows where with it.
+# server at that point with it.
 packages+=(gdb)
 
 # The desktops the window tests also run under: a reparenting window manager

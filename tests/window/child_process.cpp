@@ -49,6 +49,7 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, std::vector<std::strin
     vars.push_back(nullptr);
     const pid_t parent = getpid();
 
+    started_ = std::chrono::steady_clock::now();
     pid_ = fork();
     if (pid_ < 0)
         throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
@@ -126,8 +127,9 @@ ExitStatus ChildProcess::stop()
 {
     // SIGTERM is sent again every 100 ms: an X server takes one that lands
     // just before it goes to sleep only when it next wakes, which with no
-    // clients left is its screen saver's timer, minutes away.
-    for (int tries = 0; tries < 20; ++tries) {
+    // clients left is its screen saver's timer, minutes away. Five seconds
+    // leave room for a server held by a debugger (x_server_stop_test.cpp).
+    for (int tries = 0; tries < 50; ++tries) {
         if (reap(WNOHANG))
             return *status_;
         kill(pid_, SIGTERM);
