@@ -1,6 +1,6 @@
-# Sourced by the scripts: installs the Debian packages the project needs,
-# builds it with the default preset, and starts and ends the private X servers
-# and other processes the scripts run.
+# Sourced by the scripts: installs the Debian packages the project needs and
+# builds it with the default preset. (Private X servers and the processes on
+# them are started and ended by the window harness, tests/window.)
 
 # Build and run: compiler, CMake, GL, GLU and freeglut headers, GoogleTest,
 # X test headers; Mesa's software renderer; the X server the tests run on.
@@ -8,7 +8,7 @@ packages=(
     cmake g++ make pkg-config
     libgl-dev libglu1-mesa-dev libglut-dev libgl1-mesa-dri
     libgtest-dev libx11-dev libxtst-dev
-    xvfb xauth
+    xvfb
 )
 
 # The picture without a display (scripts/snapshot, which scripts/run calls
@@ -62,49 +62,4 @@ ensure_packages() {
 
 build_project() {
     cmake --preset default >/dev/null && cmake --build --preset default >/dev/null
-}
-
-# Ends a child of the calling shell and reaps it: SIGTERM, sent again every
-# 0.1 s, since an X server takes one that lands just before it goes to sleep
-# only when it next wakes, which with no clients left is its screen saver's
-# timer, minutes away; SIGKILL, with a warning, if it is still there after 5 s.
-end_child() {
-    local pid=$1 what=$2
-    for _ in $(seq 50); do
-        kill "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$pid" 2>/dev/null; then
-        echo "${0##*/}: warning: $what was still running 5 s after SIGTERM, so it was killed" >&2
-        kill -KILL "$pid" 2>/dev/null || true
-    fi
-    wait "$pid" 2>/dev/null || true
-}
-
-# Starts a private Xvfb with the screen size given (WxHxDEPTH), its output and
-# display number kept in DIRECTORY; sets xvfb_pid and exports DISPLAY. Xvfb
-# picks a free display number itself and writes it to the descriptor given.
-# -noreset: without it the server resets when its last client leaves, and a
-# client connecting just as another leaves may be turned away ("failed to
-# open display"). Says why, ends the server and returns 1 if it gives no
-# display number within 5 s.
-start_xvfb() {
-    local dir=$1 screen=$2
-    exec 3>"$dir/display"
-    Xvfb -displayfd 3 -noreset -screen 0 "$screen" -nolisten tcp >"$dir/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    exec 3>&-
-    for _ in $(seq 100); do
-        if [ -s "$dir/display" ]; then
-            DISPLAY=:$(head -n1 "$dir/display")
-            export DISPLAY
-            return 0
-        fi
-        kill -0 "$xvfb_pid" 2>/dev/null || break
-        sleep 0.05
-    done
-    echo "${0##*/}: Xvfb gave no display number within 5 s; its output: $(cat "$dir/xvfb.log")" >&2
-    end_child "$xvfb_pid" Xvfb
-    xvfb_pid=
-    return 1
 }

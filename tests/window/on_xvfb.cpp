@@ -1,0 +1,47 @@
+// on_private_xvfb: runs one command with DISPLAY set to a private Xvfb that
+// the window harness starts and, once the command has ended, ends; for the
+// scripts that need a display for a program that is not a viewer (Wine's
+// prefix, made by windows/wine-run --prepare).
+// usage: on_private_xvfb WIDTHxHEIGHT COMMAND [ARGUMENT...]
+// Exits with the command's status; its output follows once it has ended.
+#include "x_server.h"
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <regex>
+#include <string>
+#include <vector>
+
+int main(int argc, char **argv)
+{
+    using namespace wintest;
+    std::smatch size;
+    const std::string screen = argc > 1 ? argv[1] : "";
+    if (argc < 3 || !std::regex_match(screen, size, std::regex("([1-9][0-9]{1,4})x([1-9][0-9]{1,4})")) ||
+        argv[2][0] != '/') {
+        std::fprintf(stderr, "usage: on_private_xvfb WIDTHxHEIGHT /PATH/OF/COMMAND [ARGUMENT...]\n");
+        return 2;
+    }
+    try {
+        PrivateXServer server(std::stoi(size[1]), std::stoi(size[2]), Desktop::bare);
+        std::vector<std::string> env = environmentWithout({"DISPLAY"});
+        setVariable(env, "DISPLAY", server.displayName());
+        ChildProcess command(std::vector<std::string>(argv + 2, argv + argc), env);
+        // Bounded, as every wait of the harness is.
+        std::optional<ExitStatus> status = command.waitFor(std::chrono::minutes(10));
+        const bool timedOut = !status;
+        if (timedOut)
+            status = command.stop();
+        std::fputs(command.standardOutput().c_str(), stdout);
+        std::fputs(command.standardError().c_str(), stderr);
+        if (timedOut) {
+            std::fprintf(stderr, "on_private_xvfb: %s ran for 10 minutes and was stopped\n", argv[2]);
+            return 1;
+        }
+        return status->exited ? status->code : 128 + status->code;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "on_private_xvfb: %s\n", e.what());
+        return 1;
+    }
+}
