@@ -69,17 +69,19 @@ void openWindows()
     const auto initialMode = static_cast<unsigned int>(glutGet(GLUT_INIT_DISPLAY_MODE));
     int x = 0;
     for (Scene &s : scenes) {
-        const ViewerSettings &v = *s.settings;
-        glutInitDisplayMode(v.displayMode.value_or(initialMode));
-        glutInitWindowSize(v.windowWidth, v.windowHeight);
-        glutInitWindowPosition(x, 0);  // side by side, so neither hides the other
+        // The program's own window, drawn only when the benchmark says, and
+        // titled apart from the real programs' windows, which the harness
+        // finds by their title.
+        ViewerSettings v = *s.settings;
+        v.title = s.name;
+        v.display = exposed;
+        v.idle = nullptr;
+        v.keyboard = nullptr;
+        glutInitDisplayMode(initialMode);  // a scene without a mode of its own gets GLUT's
+        glutInitWindowPosition(x, 0);      // side by side, so neither hides the other
         x += v.windowWidth + 10;
-        s.window = glutCreateWindow(v.title);
+        s.window = openViewerWindow(v);
         glutReshapeFunc(reshape);
-        glutDisplayFunc(exposed);
-        glClearColor(v.clearColor[0], v.clearColor[1], v.clearColor[2], v.clearColor[3]);
-        if (v.prepareCamera)
-            v.prepareCamera();
     }
     quadric = gluNewQuadric();
     for (int i = 0; i < 1000 && !(scenes[0].exposed && scenes[1].exposed); ++i) {
