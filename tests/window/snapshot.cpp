@@ -243,6 +243,10 @@ int snapshot(const Options &o, Watchdog &dog)
     ViewerRun run(facts, launch);
     dog.watch(launch.countsFrames ? &run.probe() : nullptr, run.process().pid(),
               server.serverProcess().pid());
+    struct Unwatch {  // before the run and its record are gone
+        Watchdog &dog;
+        ~Unwatch() { dog.watch(nullptr, 0, 0); }
+    } unwatch{dog};
 
     dog.step("placing the window", 20s);
     for (int i = 0; i < 400 && !run.x().viewable(run.window()); ++i)
