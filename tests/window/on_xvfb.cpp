@@ -9,22 +9,21 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
-#include <regex>
 #include <string>
 #include <vector>
 
 int main(int argc, char **argv)
 {
     using namespace wintest;
-    std::smatch size;
-    const std::string screen = argc > 1 ? argv[1] : "";
-    if (argc < 3 || !std::regex_match(screen, size, std::regex("([1-9][0-9]{1,4})x([1-9][0-9]{1,4})")) ||
-        argv[2][0] != '/') {
+    int width = 0, height = 0;
+    char end = 0;
+    if (argc < 3 || std::sscanf(argv[1], "%5dx%5d%c", &width, &height, &end) != 2 || width <= 0 ||
+        height <= 0 || argv[2][0] != '/') {
         std::fprintf(stderr, "usage: on_private_xvfb WIDTHxHEIGHT /PATH/OF/COMMAND [ARGUMENT...]\n");
         return 2;
     }
     try {
-        PrivateXServer server(std::stoi(size[1]), std::stoi(size[2]), Desktop::bare);
+        PrivateXServer server(width, height, Desktop::bare);
         std::vector<std::string> env = environmentWithout({"DISPLAY"});
         setVariable(env, "DISPLAY", server.displayName());
         ChildProcess command(std::vector<std::string>(argv + 2, argv + argc), env);

@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -51,16 +50,24 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+bool digits(const std::string &text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
 long positive(const std::string &text)
 {
-    if (!std::regex_match(text, std::regex("[1-9][0-9]{0,8}")))
+    if (!digits(text) || text[0] == '0' || text.size() > 9)
         throw UsageError("not a positive count: " + text);
     return std::stol(text);
 }
 
+// Digits, with a fraction or without: 2, 0.5.
 double seconds(const std::string &text)
 {
-    if (!std::regex_match(text, std::regex("[0-9]{1,6}([.][0-9]+)?")))
+    const size_t dot = text.find('.');
+    const std::string whole = text.substr(0, dot);
+    if (!digits(whole) || whole.size() > 6 || (dot != std::string::npos && !digits(text.substr(dot + 1))))
         throw UsageError("not a number of seconds: " + text);
     return std::stod(text);
 }
