@@ -102,7 +102,9 @@ void ViewerRun::waitFramesEnded(std::uint64_t count)
         if (std::chrono::steady_clock::now() >= deadline)
             throw std::runtime_error("only " + std::to_string(record_->framesEnded.load()) + " of " +
                                      std::to_string(count) + " frames ended in time\n" + diagnostics());
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        // The probe notes the times itself: the wait need not be quick, and
+        // keeps the CPU for the program.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 
