@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -142,9 +143,11 @@ public:
     }
 
 private:
-    // How many of a process's threads are in each state and kernel wait.
+    // How many of a process's threads are in each state and kernel wait,
+    // the main thread apart.
     static std::string threads(pid_t pid)
     {
+        std::map<std::string, int> counts;
         std::string text;
         std::error_code ignored;
         for (const auto &task : std::filesystem::directory_iterator(
@@ -155,9 +158,14 @@ private:
                 if (line.rfind("State:", 0) == 0)
                     state = line.substr(line.find_first_not_of(" \t", 6));
             std::getline(wchan, wait);
-            text += "    thread " + task.path().filename().string() + ": " + state + ", waiting in " +
-                    wait + "\n";
+            const std::string where = state + ", waiting in " + wait;
+            if (task.path().filename() == std::to_string(pid))
+                text += "    main thread: " + where + "\n";
+            else
+                ++counts[where];
         }
+        for (const auto &[where, n] : counts)
+            text += "    " + std::to_string(n) + " other thread" + (n == 1 ? "" : "s") + ": " + where + "\n";
         return text.empty() ? "    (ended)\n" : text;
     }
 
