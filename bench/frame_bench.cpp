@@ -1,29 +1,26 @@
 // The cost of a frame of each viewer on the GL renderer in use: display() and
 // glFinish in a real GLUT window made with the program's own settings, and,
 // for the real programs, the time from start to first frame and the frame
-// period of their running loop. Needs DISPLAY; scripts/bench provides one.
+// period of their running loop. All of it runs on one private Xvfb, started
+// and ended by the window harness, which also starts the programs with its
+// probe preloaded and reads the probe's record.
 #include "beamscene/beamscene.h"
 #include "blockscene/blockscene.h"
+#include "viewer_run.h"
 
 #include <GL/freeglut.h>  // glutMainLoopEvent
 #include <benchmark/benchmark.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -31,17 +28,19 @@ struct Scene {
     const char *name;
     const ViewerSettings *settings;
     void (*advance)();  // one step of the program's orbit
-    const char *program;
+    const wintest::ViewerFacts &(*facts)();
     int window = 0;
     bool exposed = false;
 };
 
 Scene scenes[] = {
     {"blockscene", &blockscene::settings, [] { blockscene::advanceOrbit(blockscene::camera); },
-     BLOCKSCENE_PROGRAM},
+     wintest::blockscene},
     {"beamscene", &beamscene::settings, [] { beamscene::advanceOrbit(beamscene::camera); },
-     BEAMSCENE_PROGRAM},
+     wintest::beamscene},
 };
+
+wintest::PrivateXServer *server = nullptr;
 
 Scene *current()
 {
@@ -70,17 +69,19 @@ void openWindows()
     const auto initialMode = static_cast<unsigned int>(glutGet(GLUT_INIT_DISPLAY_MODE));
     int x = 0;
     for (Scene &s : scenes) {
-        const ViewerSettings &v = *s.settings;
-        glutInitDisplayMode(v.displayMode.value_or(initialMode));
-        glutInitWindowSize(v.windowWidth, v.windowHeight);
-        glutInitWindowPosition(x, 0);  // side by side, so neither hides the other
+        // The program's own window, drawn only when the benchmark says, and
+        // titled apart from the real programs' windows, which the harness
+        // finds by their title.
+        ViewerSettings v = *s.settings;
+        v.title = s.name;
+        v.display = exposed;
+        v.idle = nullptr;
+        v.keyboard = nullptr;
+        glutInitDisplayMode(initialMode);  // a scene without a mode of its own gets GLUT's
+        glutInitWindowPosition(x, 0);      // side by side, so neither hides the other
         x += v.windowWidth + 10;
-        s.window = glutCreateWindow(v.title);
+        s.window = openViewerWindow(v);
         glutReshapeFunc(reshape);
-        glutDisplayFunc(exposed);
-        glClearColor(v.clearColor[0], v.clearColor[1], v.clearColor[2], v.clearColor[3]);
-        if (v.prepareCamera)
-            v.prepareCamera();
     }
     quadric = gluNewQuadric();
     for (int i = 0; i < 1000 && !(scenes[0].exposed && scenes[1].exposed); ++i) {
@@ -117,74 +118,28 @@ void frame(benchmark::State &state, Scene *s)
     }
 }
 
-std::int64_t monotonicNanoseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-// Starts the real program with the probe preloaded and returns its start time
-// and the end times of its first `count` frames; empty if it ended sooner.
+// Starts the real program with the probe preloaded, on the benchmark's own
+// server, and returns its start time and the end times of its first `count`
+// frames, in nanoseconds; empty if it ended sooner.
 std::optional<std::vector<std::int64_t>> runProgram(const Scene &s, long count, std::string &error)
 {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        error = "pipe failed";
+    try {
+        wintest::LaunchOptions options;
+        options.arguments = {"-geometry", "+0+520"};  // below the benchmark's own windows
+        options.server = server;
+        wintest::ViewerRun run(s.facts(), options);
+        run.waitFramesEnded(std::uint64_t(count));
+        const auto ns = [](std::chrono::steady_clock::time_point t) {
+            return std::int64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count());
+        };
+        std::vector<std::int64_t> times{ns(run.process().started())};
+        for (long i = 0; i < count; ++i)
+            times.push_back(run.probe().frameEndNs[i].load());
+        return times;
+    } catch (const std::exception &e) {
+        error = e.what();
         return std::nullopt;
     }
-    constexpr int probeFd = 3;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], probeFd);
-
-    std::vector<std::string> env;
-    for (char **e = environ; *e != nullptr; ++e)
-        env.emplace_back(*e);
-    env.push_back(std::string("LD_PRELOAD=") + FRAME_PROBE);
-    env.push_back("VIEWERS_PROBE_FD=" + std::to_string(probeFd));
-    env.push_back("VIEWERS_PROBE_FRAMES=" + std::to_string(count));
-    std::vector<char *> envp;
-    for (std::string &e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = s.program;
-    std::string geometry = "-geometry";
-    std::string position = "+0+520";  // below the benchmark's own windows
-    char *argv[] = {program.data(), geometry.data(), position.data(), nullptr};
-
-    std::vector<std::int64_t> times{monotonicNanoseconds()};
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, s.program, &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (spawned != 0) {
-        close(fds[0]);
-        error = std::string("cannot start ") + s.program;
-        return std::nullopt;
-    }
-
-    while (long(times.size()) <= count) {
-        pollfd p{fds[0], POLLIN, 0};
-        if (poll(&p, 1, 20000) <= 0) {
-            error = std::string(s.name) + " drew nothing for 20 s";
-            break;
-        }
-        std::int64_t t = 0;
-        if (read(fds[0], &t, sizeof t) != sizeof t) {
-            error = std::string(s.name) + " ended before its frames were counted";
-            break;
-        }
-        times.push_back(t);
-    }
-    close(fds[0]);
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (long(times.size()) <= count)
-        return std::nullopt;
-    return times;
 }
 
 // From the program's start to the end of its first frame, glFinish included.
@@ -206,6 +161,7 @@ void startToFirstFrame(benchmark::State &state, Scene *s)
 void programFramePeriod(benchmark::State &state, Scene *s)
 {
     constexpr long skipped = 20, counted = 200;
+    static_assert(skipped + counted + 1 <= long(wintest::timedFrames));
     for (auto _ : state) {
         std::string error;
         const auto times = runProgram(*s, skipped + counted + 1, error);
@@ -225,10 +181,12 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 2;
-    if (std::getenv("DISPLAY") == nullptr) {
-        std::fprintf(stderr, "%s: needs an X display; scripts/bench starts one\n", argv[0]);
-        return 2;
-    }
+    // The same renderer the snapshots and tests use.
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+    wintest::PrivateXServer display(1280, 1024, wintest::Desktop::bare);
+    server = &display;
+    setenv("DISPLAY", display.displayName().c_str(), 1);
     glutInit(&argc, argv);
     openWindows();
     const auto *renderer = reinterpret_cast<const char *>(glGetString(GL_RENDERER));
@@ -256,5 +214,6 @@ int main(int argc, char **argv)
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    glutExit();  // GLUT's connection closes before its server ends
     return 0;
 }

@@ -1,6 +1,6 @@
-# Sourced by the scripts: installs the Debian packages the project needs,
-# builds it with its presets, and starts and ends the private X servers and
-# other processes the scripts run.
+# Sourced by the scripts: installs the Debian packages the project needs and
+# builds it with its presets. (Private X servers and the processes on them
+# are started and ended by the window harness, tests/window.)
 
 # Building and running the programs (scripts/run, scripts/package): compiler,
 # CMake, the GL, GLU and freeglut headers, Mesa's drivers.
@@ -10,22 +10,26 @@ program_packages=(
 )
 
 # A picture of a window with no display (scripts/snapshot, and scripts/run
-# when there is no DISPLAY): the X server and the tools that find, read and
-# convert the window.
-snapshot_packages=(xvfb xdotool x11-apps imagemagick)
+# when there is no DISPLAY): what builds the programs and the window
+# harness's viewer_snapshot (the X and XTest headers besides the programs'
+# own), Xvfb, and ImageMagick's convert, which encodes the PNG and GIF files.
+# No GoogleTest.
+snapshot_packages=(
+    "${program_packages[@]}"
+    libx11-dev libxtst-dev
+    xvfb imagemagick
+)
 
-# Everything the test suite needs (scripts/test): the programs' packages,
-# GoogleTest and the X test headers, the X server the tests run on, the
-# pictures, and the checks of the man pages and launchers (man,
+# Everything the test suite needs (scripts/test): the pictures' packages,
+# GoogleTest, and the checks of the man pages and launchers (man,
 # desktop-file-validate).
 packages=(
-    "${program_packages[@]}"
-    libgtest-dev libx11-dev libxtst-dev
-    xvfb xauth
-    "${snapshot_packages[@]}" man-db groff-base desktop-file-utils
+    "${snapshot_packages[@]}"
+    libgtest-dev
+    man-db groff-base desktop-file-utils
 )
 # gdb: the check that a private X server ends after a missed SIGTERM holds the
-# server at that point with it; a snapshot that stalls shows where with it.
+# server at that point with it.
 packages+=(gdb)
 
 # The desktops the window tests also run under: a reparenting window manager
@@ -157,49 +161,4 @@ add_arm64_architecture() {
     in_package_turn dpkg --add-architecture arm64
     say "reading the package lists"
     in_package_turn apt-get -q update >/dev/null
-}
-
-# Ends a child of the calling shell and reaps it: SIGTERM, sent again every
-# 0.1 s, since an X server takes one that lands just before it goes to sleep
-# only when it next wakes, which with no clients left is its screen saver's
-# timer, minutes away; SIGKILL, with a warning, if it is still there after 5 s.
-end_child() {
-    local pid=$1 what=$2
-    for _ in $(seq 50); do
-        kill "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$pid" 2>/dev/null; then
-        echo "${0##*/}: warning: $what was still running 5 s after SIGTERM, so it was killed" >&2
-        kill -KILL "$pid" 2>/dev/null || true
-    fi
-    wait "$pid" 2>/dev/null || true
-}
-
-# Starts a private Xvfb with the screen size given (WxHxDEPTH), its output and
-# display number kept in DIRECTORY; sets xvfb_pid and exports DISPLAY. Xvfb
-# picks a free display number itself and writes it to the descriptor given.
-# -noreset: without it the server resets when its last client leaves, and a
-# client connecting just as another leaves may be turned away ("failed to
-# open display"). Says why, ends the server and returns 1 if it gives no
-# display number within 5 s.
-start_xvfb() {
-    local dir=$1 screen=$2
-    exec 3>"$dir/display"
-    Xvfb -displayfd 3 -noreset -screen 0 "$screen" -nolisten tcp >"$dir/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    exec 3>&-
-    for _ in $(seq 100); do
-        if [ -s "$dir/display" ]; then
-            DISPLAY=:$(head -n1 "$dir/display")
-            export DISPLAY
-            return 0
-        fi
-        kill -0 "$xvfb_pid" 2>/dev/null || break
-        sleep 0.05
-    done
-    echo "${0##*/}: Xvfb gave no display number within 5 s; its output: $(cat "$dir/xvfb.log")" >&2
-    end_child "$xvfb_pid" Xvfb
-    xvfb_pid=
-    return 1
 }

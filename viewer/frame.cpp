@@ -22,10 +22,23 @@ int runViewer(int argc, char **argv, const ViewerSettings &settings)
     const char *name = (argc > 0 && argv[0] != nullptr) ? argv[0] : settings.title;
 
     glutInit(&argc, argv);
+    openViewerWindow(settings);
+
+    quadric = gluNewQuadric();
+    if (quadric == nullptr) {
+        std::fprintf(stderr, "%s: cannot create the GLU quadric object\n", name);
+        return 1;
+    }
+    glutMainLoop();
+    return 0;
+}
+
+int openViewerWindow(const ViewerSettings &settings)
+{
     if (settings.displayMode)
         glutInitDisplayMode(*settings.displayMode);
     glutInitWindowSize(settings.windowWidth, settings.windowHeight);
-    glutCreateWindow(settings.title);
+    const int window = glutCreateWindow(settings.title);
 
     glutReshapeFunc(reshape);
     if (settings.display)
@@ -39,14 +52,7 @@ int runViewer(int argc, char **argv, const ViewerSettings &settings)
     glClearColor(c[0], c[1], c[2], c[3]);
     if (settings.prepareCamera)
         settings.prepareCamera();
-
-    quadric = gluNewQuadric();
-    if (quadric == nullptr) {
-        std::fprintf(stderr, "%s: cannot create the GLU quadric object\n", name);
-        return 1;
-    }
-    glutMainLoop();
-    return 0;
+    return window;
 }
 
 std::optional<ProjectionBox> projectionBox(int width, int height, double farPlane)

@@ -26,6 +26,12 @@ extern GLUquadric *quadric;
 // returns, 1 if the quadric object cannot be created.
 int runViewer(int argc, char **argv, const ViewerSettings &settings);
 
+// The start-up sequence's window, after glutInit: display mode (if set),
+// size, the window, the reshape and the settings' handlers, clear colour and
+// camera. Returns GLUT's number of the window. The benchmark opens its
+// windows with it too.
+int openViewerWindow(const ViewerSettings &settings);
+
 // The orthographic box: 60 units across the window's shorter side.
 struct ProjectionBox {
     double left, right, bottom, top, nearPlane, farPlane;

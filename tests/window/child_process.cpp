@@ -38,8 +38,11 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, std::vector<std::strin
     if (stdoutFd_ < 0 || stderrFd_ < 0 || nullFd < 0)
         throw std::runtime_error(std::string("ChildProcess: ") + std::strerror(errno));
 
-    // Everything the child needs is prepared before fork: only
-    // async-signal-safe calls happen between fork and exec.
+    // Everything the child needs is prepared before the fork: only
+    // async-signal-safe calls, on what is prepared, happen between it and
+    // exec. vfork, as posix_spawn does: a fork copies the page tables of a
+    // process with a GL context (the benchmark's), which takes milliseconds
+    // that a program's start-up time would count.
     std::vector<char *> args, vars;
     for (std::string &a : argv)
         args.push_back(a.data());
@@ -49,9 +52,10 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, std::vector<std::strin
     vars.push_back(nullptr);
     const pid_t parent = getpid();
 
-    pid_ = fork();
+    started_ = std::chrono::steady_clock::now();
+    pid_ = vfork();
     if (pid_ < 0)
-        throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+        throw std::runtime_error(std::string("vfork: ") + std::strerror(errno));
     if (pid_ == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent)
@@ -126,8 +130,9 @@ ExitStatus ChildProcess::stop()
 {
     // SIGTERM is sent again every 100 ms: an X server takes one that lands
     // just before it goes to sleep only when it next wakes, which with no
-    // clients left is its screen saver's timer, minutes away.
-    for (int tries = 0; tries < 20; ++tries) {
+    // clients left is its screen saver's timer, minutes away. Five seconds
+    // leave room for a server held by a debugger (x_server_stop_test.cpp).
+    for (int tries = 0; tries < 50; ++tries) {
         if (reap(WNOHANG))
             return *status_;
         kill(pid_, SIGTERM);

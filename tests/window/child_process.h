@@ -1,5 +1,6 @@
-// A program started for a test: its own environment and arguments, its
-// stdout and stderr captured apart, waited for with a time limit.
+// A program started by the harness: its own environment and arguments, its
+// stdout and stderr captured apart, waited for with a time limit, and the
+// one way the harness and its tools end a process.
 #pragma once
 
 #include <sys/types.h>
@@ -31,10 +32,13 @@ public:
     ChildProcess &operator=(const ChildProcess &) = delete;
 
     pid_t pid() const { return pid_; }
+    // When it was started: just before the fork.
+    std::chrono::steady_clock::time_point started() const { return started_; }
     bool running();
     // Empty if the child still runs after the timeout.
     std::optional<ExitStatus> waitFor(std::chrono::milliseconds timeout);
-    // SIGTERM, repeated, and SIGKILL if that is not enough within two seconds.
+    // SIGTERM, repeated, and SIGKILL if that is not enough within five
+    // seconds; the status says which ended it.
     ExitStatus stop();
     // What the child wrote so far.
     std::string standardOutput() const { return readAll(stdoutFd_); }
@@ -48,6 +52,7 @@ private:
     pid_t pid_ = -1;
     int stdoutFd_ = -1, stderrFd_ = -1;  // memfds the child writes to
     std::optional<ExitStatus> status_;
+    std::chrono::steady_clock::time_point started_;
     std::string commandLine_;
 };
 

@@ -1,5 +1,5 @@
-// Window pictures as grabbed from the X server, and the comparisons the tests
-// make on them.
+// Window pictures as grabbed from the X server, and the comparisons the
+// tests and tools make on them: the one comparison of pictures there is.
 #pragma once
 
 #include <cstddef>
@@ -30,7 +30,20 @@ struct Image {
     void save(const std::string &path) const;
 };
 
+// Reads a binary PPM with 8-bit channels, as Image::save writes it; throws
+// on anything else.
+Image readPpm(const std::string &path);
+
 // Pixels whose colours differ in any channel by more than the tolerance.
 size_t countDifferent(const Image &a, const Image &b, int tolerance = 0);
+// The share of pixels (0 to 1) whose channels all differ by at most the
+// tolerance; 0 for pictures of different sizes.
+double agreement(const Image &a, const Image &b, int tolerance);
+
+// The command line of the pictures' comparison, shared by the tools that
+// offer it (viewer_picture, web_desktop_picture compare); args are the words
+// after the tool's name. Prints its findings on stdout and returns the exit
+// status: 0, 1 for a picture that cannot be read, 2 for a usage error.
+int pictureCommand(const std::vector<std::string> &args, const std::string &tool);
 
 }  // namespace wintest

@@ -2,6 +2,8 @@
 // the pixel minimums are about half the least seen over a whole orbit.
 #include "viewer_facts.h"
 
+#include "viewer_probe.h"
+
 #include "beamscene/beamscene.h"
 #include "blockscene/blockscene.h"
 
@@ -64,7 +66,7 @@ ViewerFacts fromEnvironment(ViewerFacts facts, const char *programVariable)
 {
     if (const char *program = std::getenv(programVariable))
         facts.program = program;
-    if (const char *probe = std::getenv("VIEWER_PROBE_LIBRARY"))
+    if (const char *probe = std::getenv(probeLibraryVariable))
         facts.probeLibrary = probe;
     if (const char *launcher = std::getenv("VIEWER_LAUNCHER")) {
         std::istringstream words(launcher);

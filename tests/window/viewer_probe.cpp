@@ -1,16 +1,15 @@
 // Preloaded into a viewer (LD_PRELOAD) to watch it without changing it: wraps
-// gluLookAt and the GLUT keyboard and idle handlers, passes every call on
-// unchanged, and counts into the ProbeRecord the test shares through a
-// descriptor or a file. On request it withholds idle calls after a given
-// number, which holds the orbit still.
+// gluLookAt, the GLUT keyboard and idle handlers and the flush or swap that
+// ends a frame, passes every call on unchanged, and counts into the
+// ProbeRecord the harness shares through a descriptor. On request it
+// withholds idle calls after a given number, which holds the orbit still.
 #include "viewer_probe.h"
 
 #include "record_look_at.h"
 
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <unistd.h>
+#include <time.h>
 
 #include <chrono>
 #include <cmath>
@@ -29,27 +28,16 @@ using SetIdleHandler = void (*)(IdleHandler);
 wintest::ProbeRecord *record = nullptr;
 std::once_flag attached;
 
-void map(int fd)
-{
-    void *p = mmap(nullptr, sizeof(wintest::ProbeRecord), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (p != MAP_FAILED)
-        record = static_cast<wintest::ProbeRecord *>(p);
-}
-
-// Maps the test's record, if the program was started with one. A file is
-// made here, zeroed, at the record's size.
+// Maps the harness's record, if the program was started with one.
 void attach()
 {
-    if (const char *fd = std::getenv(wintest::probeFdVariable)) {
-        map(std::atoi(fd));
-    } else if (const char *path = std::getenv(wintest::probeFileVariable)) {
-        const int file = open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (file < 0)
-            return;
-        if (ftruncate(file, sizeof(wintest::ProbeRecord)) == 0)
-            map(file);
-        close(file);
-    }
+    const char *fd = std::getenv(wintest::probeFdVariable);
+    if (fd == nullptr)
+        return;
+    void *p = mmap(nullptr, sizeof(wintest::ProbeRecord), PROT_READ | PROT_WRITE, MAP_SHARED,
+                   std::atoi(fd), 0);
+    if (p != MAP_FAILED)
+        record = static_cast<wintest::ProbeRecord *>(p);
 }
 
 wintest::ProbeRecord *probe()
@@ -94,9 +82,49 @@ void countingIdleHandler()
         r->idles.fetch_add(1);
 }
 
+using Function = void (*)();
+bool insideSwap = false;  // freeglut's swap may flush; its frame ends after the swap
+
+void frameEnded()
+{
+    wintest::ProbeRecord *r = probe();
+    if (r == nullptr)
+        return;
+    const std::uint64_t n = r->framesEnded.load();
+    if (n == 0) {
+        static const Function finish = next<Function>("glFinish");
+        if (finish != nullptr)
+            finish();
+    }
+    if (n < wintest::timedFrames) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        r->frameEndNs[n].store(std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec);
+    }
+    // Counted last, so a reader that sees the count also sees the time.
+    r->framesEnded.fetch_add(1);
+}
+
 }  // namespace
 
 extern "C" {
+
+void glFlush()
+{
+    static const Function real = next<Function>("glFlush");
+    real();
+    if (!insideSwap)
+        frameEnded();
+}
+
+void glutSwapBuffers()
+{
+    static const Function real = next<Function>("glutSwapBuffers");
+    insideSwap = true;
+    real();
+    insideSwap = false;
+    frameEnded();
+}
 
 void gluLookAt(double eyeX, double eyeY, double eyeZ, double centerX, double centerY,
                double centerZ, double upX, double upY, double upZ)

@@ -1,17 +1,22 @@
-// The record that the probe library, preloaded into a viewer, keeps in memory
-// shared with the test: frames drawn, camera values, keys handled.
+// The record that the probes (the preloaded library, and the glu32.dll under
+// Wine) keep in memory shared with the harness: frames drawn and when they
+// ended, camera values, keys handled. Declared here only: the probes, the
+// harness and every tool built on it include this header.
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 namespace wintest {
 
-// The descriptor of the shared record, as the environment variable's value.
+// The probe's environment: the descriptor of the shared record (the harness
+// passes it as descriptor 3), and the library the harness preloads.
 inline constexpr const char *probeFdVariable = "VIEWER_PROBE_FD";
-// Or a file holding the record, for a script that reads it (frames, the
-// first field, is a native 64-bit count at offset 0).
-inline constexpr const char *probeFileVariable = "VIEWER_PROBE_FILE";
+inline constexpr const char *probeLibraryVariable = "VIEWER_PROBE_LIBRARY";
+
+// End times are kept for this many first frames.
+inline constexpr std::size_t timedFrames = 256;
 
 struct ProbeRecord {
     // gluLookAt calls: both viewers make exactly one per frame.
@@ -35,10 +40,30 @@ struct ProbeRecord {
     // reached it.
     std::atomic<std::uint64_t> keys;
     std::atomic<std::uint64_t> keyCounts[256];
+    // Frames ended (the flush or swap that ends a frame; the preloaded probe
+    // only), and CLOCK_MONOTONIC nanoseconds at the end of each of the first
+    // timedFrames. The first is taken after glFinish: the first picture is
+    // then complete.
+    std::atomic<std::uint64_t> framesEnded;
+    std::atomic<std::int64_t> frameEndNs[timedFrames];
 };
 
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free &&
                   std::atomic<double>::is_always_lock_free,
               "the record is shared between processes, so it needs lock-free atomics");
+
+// The layout is fixed: the glu32.dll probe is built by another compiler
+// (MinGW's) than the harness that reads its record, so both must find each
+// field at the same offset. Every field is 8 bytes, in this order.
+static_assert(sizeof(std::atomic<std::uint64_t>) == 8 && sizeof(std::atomic<double>) == 8 &&
+              sizeof(std::atomic<std::int64_t>) == 8);
+static_assert(offsetof(ProbeRecord, frames) == 0 && offsetof(ProbeRecord, idles) == 8 &&
+              offsetof(ProbeRecord, holdAfterIdles) == 16 && offsetof(ProbeRecord, withheldIdles) == 24 &&
+              offsetof(ProbeRecord, lastLookAt) == 32 && offsetof(ProbeRecord, lastLookAtIdles) == 104 &&
+              offsetof(ProbeRecord, badFrames) == 112 && offsetof(ProbeRecord, firstBad) == 120 &&
+              offsetof(ProbeRecord, largestMagnitude) == 192 && offsetof(ProbeRecord, keys) == 200 &&
+              offsetof(ProbeRecord, keyCounts) == 208 && offsetof(ProbeRecord, framesEnded) == 2256 &&
+              offsetof(ProbeRecord, frameEndNs) == 2264);
+static_assert(sizeof(ProbeRecord) == 2264 + 8 * timedFrames);
 
 }  // namespace wintest

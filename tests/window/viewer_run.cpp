@@ -14,7 +14,7 @@ namespace wintest {
 
 std::vector<std::string> viewerEnvironment()
 {
-    std::vector<std::string> env = environmentWithout({"DISPLAY", "LD_PRELOAD", probeFdVariable, probeFileVariable});
+    std::vector<std::string> env = environmentWithout({"DISPLAY", "LD_PRELOAD", probeFdVariable});
     setVariable(env, "LIBGL_ALWAYS_SOFTWARE", "1");
     setVariable(env, "GALLIUM_DRIVER", "llvmpipe");
     // Later options win. The probe is preloaded ahead of the sanitizer
@@ -25,9 +25,13 @@ std::vector<std::string> viewerEnvironment()
     return env;
 }
 
-ViewerRun::ViewerRun(const ViewerFacts &facts, LaunchOptions options) : facts_(facts)
+ViewerRun::ViewerRun(const ViewerFacts &facts, LaunchOptions options)
+    : facts_(facts), server_(options.server), countsFrames_(options.countsFrames)
 {
-    server_ = std::make_unique<PrivateXServer>(options.screenWidth, options.screenHeight, options.desktop);
+    if (server_ == nullptr) {
+        ownServer_ = std::make_unique<PrivateXServer>(options.screenWidth, options.screenHeight, options.desktop);
+        server_ = ownServer_.get();
+    }
     client_ = std::make_unique<XClient>(server_->displayName(), server_->keyboardFocus());
 
     probeFd_ = memfd_create("viewer-probe", MFD_CLOEXEC);
@@ -44,7 +48,8 @@ ViewerRun::ViewerRun(const ViewerFacts &facts, LaunchOptions options) : facts_(f
         setVariable(env, "DISPLAY", server_->displayName());
     for (const auto &[name, value] : server_->desktopVariables())
         setVariable(env, name, value);
-    setVariable(env, "LD_PRELOAD", facts.probeLibrary);
+    if (!facts.probeLibrary.empty())
+        setVariable(env, "LD_PRELOAD", facts.probeLibrary);
     setVariable(env, probeFdVariable, "3");
     std::vector<std::string> argv = commandOf(facts);
     for (const std::string &a : options.arguments)
@@ -57,7 +62,8 @@ ViewerRun::ViewerRun(const ViewerFacts &facts, LaunchOptions options) : facts_(f
         throw std::runtime_error("no window titled \"" + std::string(windowTitle) + "\" appeared\n" +
                                  diagnostics());
     window_ = *w;
-    waitFrames(1);
+    if (countsFrames_)
+        waitFrames(1);
 }
 
 ViewerRun::~ViewerRun()
@@ -72,6 +78,8 @@ ViewerRun::~ViewerRun()
 
 void ViewerRun::waitFrames(std::uint64_t count)
 {
+    if (!countsFrames_)
+        throw std::logic_error("frames awaited from a program that no probe counts");
     const std::uint64_t target = frames() + count;
     const auto deadline = std::chrono::steady_clock::now() + frameTimeout;
     while (frames() < target) {
@@ -82,6 +90,21 @@ void ViewerRun::waitFrames(std::uint64_t count)
                                      std::to_string(target) + " frames drawn in time\n" +
                                      diagnostics());
         std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+}
+
+void ViewerRun::waitFramesEnded(std::uint64_t count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + frameTimeout;
+    while (record_->framesEnded.load() < count) {
+        if (!process_->running())
+            throw std::runtime_error("the program ended while frames were awaited\n" + diagnostics());
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw std::runtime_error("only " + std::to_string(record_->framesEnded.load()) + " of " +
+                                     std::to_string(count) + " frames ended in time\n" + diagnostics());
+        // The probe notes the times itself: the wait need not be quick, and
+        // keeps the CPU for the program.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 
@@ -137,6 +160,8 @@ void ViewerRun::tapUntilHandled(const std::vector<KeyStroke> &strokes, std::uint
     for (const KeyStroke &s : strokes)
         client_->tap(s);
     client_->sync();
+    if (!countsFrames_)
+        return;
     const auto deadline = std::chrono::steady_clock::now() + frameTimeout;
     while (record_->keys.load() < target) {
         if (!process_->running())

@@ -1,5 +1,6 @@
-// One viewer running on its own Xvfb with the probe preloaded: the window
-// found, frames counted, keys typed and pictures grabbed for the tests.
+// One viewer running on a private X server with the probe preloaded: the
+// window found, frames counted, keys typed and pictures grabbed, for the
+// tests and for the tools built on the harness (snapshot, benchmark).
 #pragma once
 
 #include "child_process.h"
@@ -37,6 +38,13 @@ struct LaunchOptions {
     Desktop desktop = desktopFromEnvironment();
     // Hold the orbit after this many idle calls from the start (0: never).
     std::uint64_t holdAfterIdles = 0;
+    // false: no probe counts the program's frames (the facts name no probe
+    // library), so nothing waits on them and the start waits only for the
+    // window.
+    bool countsFrames = true;
+    // A server to run on instead of one of the run's own (the screen and
+    // desktop options are then the server's); it must outlive the run.
+    PrivateXServer *server = nullptr;
 };
 
 class ViewerRun {
@@ -57,6 +65,9 @@ public:
     // Waits until count more frames have started; throws on timeout or if
     // the program ends.
     void waitFrames(std::uint64_t count);
+    // Waits until the program has ended count frames in all (the preloaded
+    // probe notes when each of the first timedFrames ended).
+    void waitFramesEnded(std::uint64_t count);
     // Moves the window where it is wholly on the screen (at the top left by
     // default) and waits for it to be drawn there.
     void place(int x = 0, int y = 0);
@@ -67,7 +78,8 @@ public:
     void type(const std::string &keys);
     void typeStrokes(const std::vector<KeyStroke> &strokes, std::uint64_t handledKeys);
     // As type(), for a held orbit, which draws no frame: waits only until
-    // the keyboard handler has seen every key.
+    // the keyboard handler has seen every key (not at all when no probe
+    // counts them).
     void typeHeld(const std::string &keys);
     void resize(int width, int height);
 
@@ -92,13 +104,15 @@ private:
     void tapUntilHandled(const std::vector<KeyStroke> &strokes, std::uint64_t handledKeys);
 
     const ViewerFacts &facts_;
-    std::unique_ptr<PrivateXServer> server_;
+    std::unique_ptr<PrivateXServer> ownServer_;
+    PrivateXServer *server_ = nullptr;
     std::unique_ptr<XClient> client_;
     int probeFd_ = -1;
     ProbeRecord *record_ = nullptr;
     std::unique_ptr<ChildProcess> process_;
     XWindow window_ = 0;
     std::uint64_t withheldBeforeHold_ = 0;
+    bool countsFrames_ = true;
 };
 
 }  // namespace wintest

@@ -106,14 +106,27 @@ PrivateXServer::~PrivateXServer()
     stop();
 }
 
-void PrivateXServer::stop()
+std::optional<ExitStatus> PrivateXServer::stop()
 {
     windowManager_.reset();
+    std::optional<ExitStatus> status;
+    if (server_)
+        status = server_->stop();
     server_.reset();
     if (!privateDir_.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(privateDir_, ignored);
+        privateDir_.clear();
     }
+    return status;
+}
+
+ExitStatus PrivateXServer::end()
+{
+    const std::optional<ExitStatus> status = stop();
+    if (!status)
+        throw std::logic_error("PrivateXServer::end: the server was ended before");
+    return *status;
 }
 
 void PrivateXServer::startXvfb()

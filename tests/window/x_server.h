@@ -1,11 +1,13 @@
-// A private X server for one test, bare or inside a desktop: Xvfb alone,
-// Xvfb managed by openbox, or Xwayland under a headless weston.
+// A private X server for one test or tool, bare or inside a desktop: Xvfb
+// alone, Xvfb managed by openbox, or Xwayland under a headless weston. The
+// only code that starts and ends one.
 #pragma once
 
 #include "child_process.h"
 #include "x_client.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,6 +48,11 @@ public:
     std::vector<std::pair<std::string, std::string>> desktopVariables() const;
     // How keys find the window: see KeyboardFocus.
     KeyboardFocus keyboardFocus() const;
+    // The server's process (Xvfb, or weston, which runs Xwayland).
+    ChildProcess &serverProcess() { return *server_; }
+    // Ends the window manager and the server now, as the destructor would,
+    // and says how the server ended.
+    ExitStatus end();
 
     // Closes the window as the user does: with openbox through its
     // _NET_CLOSE_WINDOW request, under weston with a click on the title
@@ -59,7 +66,7 @@ private:
     void startWeston();
     void waitForWindowManager(ChildProcess &manager);
     // Ends the window manager and the server, removes the private directory.
-    void stop();
+    std::optional<ExitStatus> stop();
 
     Desktop desktop_;
     int width_, height_;

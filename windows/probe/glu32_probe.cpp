@@ -24,25 +24,20 @@ HMODULE realGlu = nullptr;
 HHOOK messageHook = nullptr;
 INIT_ONCE attached = INIT_ONCE_STATIC_INIT;
 
-// The record's file: VIEWER_PROBE_FILE, a Unix path, which is on Wine's drive
-// Z:; or the descriptor VIEWER_PROBE_FD that Wine's process inherited, made
-// a handle by Wine's own wine_server_fd_to_handle.
+// The record: the descriptor VIEWER_PROBE_FD that Wine's process inherited,
+// made a handle by Wine's own wine_server_fd_to_handle.
 HANDLE openRecordFile()
 {
-    if (const char *fd = std::getenv(wintest::probeFdVariable)) {
-        using FdToHandle = LONG(CDECL *)(int, unsigned int, unsigned int, HANDLE *);
-        const auto fdToHandle = reinterpret_cast<FdToHandle>(reinterpret_cast<void *>(
-            GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_server_fd_to_handle")));
-        HANDLE file = nullptr;
-        if (fdToHandle != nullptr &&
-            fdToHandle(std::atoi(fd), GENERIC_READ | GENERIC_WRITE | SYNCHRONIZE, 0, &file) == 0)
-            return file;
+    const char *fd = std::getenv(wintest::probeFdVariable);
+    if (fd == nullptr)
         return INVALID_HANDLE_VALUE;
-    }
-    if (const char *path = std::getenv(wintest::probeFileVariable))
-        return CreateFileA((std::string("Z:") + path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    using FdToHandle = LONG(CDECL *)(int, unsigned int, unsigned int, HANDLE *);
+    const auto fdToHandle = reinterpret_cast<FdToHandle>(reinterpret_cast<void *>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_server_fd_to_handle")));
+    HANDLE file = nullptr;
+    if (fdToHandle != nullptr &&
+        fdToHandle(std::atoi(fd), GENERIC_READ | GENERIC_WRITE | SYNCHRONIZE, 0, &file) == 0)
+        return file;
     return INVALID_HANDLE_VALUE;
 }
 
