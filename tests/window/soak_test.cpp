@@ -1,6 +1,8 @@
 // Long runs: each viewer drawn for over 100 000 frames, through steps that
 // push its orbit to extremes, while its resident memory and every camera
-// value it hands to gluLookAt are watched.
+// value it hands to gluLookAt are watched; and the memory check run once on
+// a program with a leak planted, which it must find.
+#include "memory_growth.h"
 #include "picture_checks.h"
 #include "viewer_run.h"
 
@@ -18,12 +20,12 @@ namespace {
 // Most frames are drawn in a small window: the scene's geometry costs the
 // same, and the run takes minutes rather than a quarter of an hour.
 constexpr int soakSide = 16;
-constexpr std::uint64_t warmUpFrames = 10000;
-constexpr int warmUpExcursions = 4;
-// Resident memory wobbles by a megabyte or so (allocator slack, library
-// code paged in as new states are drawn: about 2 MB seen over a run); a leak
-// of 42 bytes a frame would pass this over 100 000 frames.
-constexpr long rssToleranceKiB = 4096;
+// Growth is judged over the later half of each phase, in two stretches of a
+// quarter each (see memory_growth.h). Resident memory wobbles by a few
+// hundred kB within a stretch (allocator slack, library code paged in), which
+// the middle stretch's figure rides over; a leak of 64 bytes a frame or more
+// fails, as does the 256 bytes a frame of the planted leak.
+constexpr double growthBoundBytesPerFrame = 64;
 
 struct SoakPhase {
     std::string what;
@@ -31,23 +33,33 @@ struct SoakPhase {
     std::uint64_t frames;
 };
 
-const std::map<std::string, std::vector<SoakPhase>> soakPlans{
+struct SoakPlan {
+    std::uint64_t warmUpFrames;
+    int warmUpExcursions;
+    std::vector<SoakPhase> phases;
+};
+
+// The first few full-size excursions still raise the level memory settles on
+// (by about 4 MB for beamscene), so the warm-up makes several.
+const std::map<std::string, SoakPlan> soakPlans{
     {"blockscene",
-     {{"the usual step", "", 30000},
-      // 2^12 times the usual step is about 36 radians a frame, far past 2 pi.
-      {"step doubled 12 times", std::string(12, 'j'), 30000},
-      // Past 2^128 the step would overflow a float; the program stops short.
-      {"step doubled 140 more times", std::string(140, 'j'), 40000}}},
+     {10000, 4,
+      {{"the usual step", "", 30000},
+       // 2^12 times the usual step is about 36 radians a frame, far past 2 pi.
+       {"step doubled 12 times", std::string(12, 'j'), 30000},
+       // Past 2^128 the step would overflow a float; the program stops short.
+       {"step doubled 140 more times", std::string(140, 'j'), 40000}}}},
     {"beamscene",
-     {{"the usual step", "", 30000},
-      {"radius brought to zero", std::string(10, 'i'), 10000},
-      // 801 step units are about 7 radians a frame, past 2 pi.
-      {"radius back, step of 801 units", std::string(10, 'm') + std::string(800, 'k'), 30000},
-      {"step of -801 units", std::string(1602, 'j'), 30000}}},
+     {10000, 4,
+      {{"the usual step", "", 30000},
+       {"radius brought to zero", std::string(10, 'i'), 10000},
+       // 801 step units are about 7 radians a frame, past 2 pi.
+       {"radius back, step of 801 units", std::string(10, 'm') + std::string(800, 'k'), 30000},
+       {"step of -801 units", std::string(1602, 'j'), 30000}}}},
 };
 
 // A figure in kB from /proc/PID/status: VmRSS is all resident memory,
-// RssAnon the part not backed by files, where a leak would show.
+// RssAnon the part not backed by files, where a leak would show first.
 long statusKiB(pid_t pid, const std::string &field = "VmRSS")
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -85,88 +97,129 @@ bool drawFrames(ViewerRun &run, std::uint64_t count, long &peakKiB)
     return true;
 }
 
-class ViewerSoak : public testing::TestWithParam<ViewerFacts> {};
-
-TEST_P(ViewerSoak, DrawsOverAHundredThousandFramesWithoutGrowingOrLosingItsCamera)
-{
-    const ViewerFacts &facts = GetParam();
-    const std::vector<SoakPhase> &plan = soakPlans.at(facts.name);
-    ViewerRun run(facts);
-    run.place();
-    ASSERT_TRUE(showsScene(run.freshGrab(), facts)) << "at the start";
-
-    const auto start = std::chrono::steady_clock::now();
+struct SoakMemory {
+    std::vector<MemoryStretch> rss, anon;  // VmRSS and RssAnon, late in each phase
     long peakKiB = 0;
+    std::uint64_t framesAfterWarmUp = 0;
+    std::string typed;  // every key typed, in order
+};
+
+// Runs the plan on a started, placed program: the warm-up, then each phase
+// with its keys and a full-size excursion first, reading memory at the
+// middle of the phase and at each quarter after it.
+void soak(ViewerRun &run, const SoakPlan &plan, SoakMemory &memory)
+{
+    const ViewerFacts &facts = run.facts();
+    const pid_t pid = run.process().pid();
     // Each stretch begins with a few full-size frames, so reshapes and full
     // pictures are part of the run and every memory reading is taken at the
-    // same point: thousands of small frames after the last full one.
+    // same kind of point: thousands of small frames after the last full one.
     auto fullSizeExcursion = [&] {
         run.resize(facts.width, facts.height);
         run.waitFrames(20);
         run.resize(soakSide, soakSide);
     };
-    // The first few excursions still raise the plateau that memory settles
-    // on (by about 4 MB for beamscene), so the warm-up makes several.
-    for (int i = 0; i < warmUpExcursions; ++i) {
+    for (int i = 0; i < plan.warmUpExcursions; ++i) {
         fullSizeExcursion();
-        ASSERT_TRUE(drawFrames(run, warmUpFrames / warmUpExcursions, peakKiB))
+        ASSERT_TRUE(drawFrames(run, plan.warmUpFrames / std::uint64_t(plan.warmUpExcursions), memory.peakKiB))
             << "during warm-up\n" << run.diagnostics();
     }
-    const long baselineKiB = statusKiB(run.process().pid());
-    const long baselineAnonKiB = statusKiB(run.process().pid(), "RssAnon");
-    const std::uint64_t baselineFrame = run.frames();
-    std::cout << facts.name << ": after " << baselineFrame << " warm-up frames, VmRSS "
-              << baselineKiB << " kB, RssAnon " << baselineAnonKiB << " kB" << std::endl;
+    const std::uint64_t warmedUp = run.frames();
+    std::cout << facts.name << ": after " << warmedUp << " warm-up frames, VmRSS " << statusKiB(pid)
+              << " kB, RssAnon " << statusKiB(pid, "RssAnon") << " kB" << std::endl;
 
-    std::string typed;
-    for (const SoakPhase &phase : plan) {
+    auto read = [&](const char *field) { return MemoryReading{run.frames(), statusKiB(pid, field)}; };
+    for (const SoakPhase &phase : plan.phases) {
         const auto phaseStart = std::chrono::steady_clock::now();
         if (!phase.keys.empty())
             run.type(phase.keys);
-        typed += phase.keys;
+        memory.typed += phase.keys;
         fullSizeExcursion();
-        ASSERT_TRUE(drawFrames(run, phase.frames, peakKiB))
+        ASSERT_TRUE(drawFrames(run, phase.frames / 2, memory.peakKiB))
             << "during \"" << phase.what << "\"\n" << run.diagnostics();
+        MemoryReading rss = read("VmRSS"), anon = read("RssAnon");
+        for (const char *part : {"third quarter", "last quarter"}) {
+            ASSERT_TRUE(drawFrames(run, phase.frames / 4, memory.peakKiB))
+                << "during \"" << phase.what << "\"\n" << run.diagnostics();
+            const MemoryReading rssEnd = read("VmRSS"), anonEnd = read("RssAnon");
+            memory.rss.push_back({phase.what + ", " + part, rss, rssEnd});
+            memory.anon.push_back({phase.what + ", " + part, anon, anonEnd});
+            rss = rssEnd, anon = anonEnd;
+        }
         const double s = secondsSince(phaseStart);
         std::cout << facts.name << ": " << std::left << std::setw(32) << phase.what << std::right
                   << phase.frames << " frames in " << std::fixed << std::setprecision(1) << s
                   << " s (" << std::setprecision(0) << double(phase.frames) / s
-                  << " a second), VmRSS " << statusKiB(run.process().pid()) << " kB, RssAnon "
-                  << statusKiB(run.process().pid(), "RssAnon") << " kB" << std::endl;
+                  << " a second), VmRSS " << rss.kib << " kB, RssAnon " << anon.kib << " kB" << std::endl;
         EXPECT_TRUE(cameraStayedValid(run)) << "after \"" << phase.what << "\"";
     }
+    memory.framesAfterWarmUp = run.frames() - warmedUp;
+}
 
-    const long endKiB = statusKiB(run.process().pid());
-    const long endAnonKiB = statusKiB(run.process().pid(), "RssAnon");
-    const std::uint64_t soaked = run.frames() - baselineFrame;
-    std::cout << facts.name << ": " << soaked << " frames after warm-up in " << std::fixed
-              << std::setprecision(1) << secondsSince(start) << " s; VmRSS " << baselineKiB
-              << " kB -> " << endKiB << " kB (peak " << peakKiB << " kB), RssAnon "
-              << baselineAnonKiB << " kB -> " << endAnonKiB << " kB, tolerance "
-              << rssToleranceKiB << " kB; largest camera value "
-              << run.probe().largestMagnitude.load() << std::endl;
+// Prints both judgements and records them for the test report.
+void report(const std::string &name, const GrowthVerdict &rss, const GrowthVerdict &anon)
+{
+    std::cout << name << ": VmRSS over the later half of each phase\n" << rss.description
+              << name << ": RssAnon over the later half of each phase\n" << anon.description << std::flush;
+    testing::Test::RecordProperty("rss_bytes_per_frame", std::to_string(rss.bytesPerFrame));
+    testing::Test::RecordProperty("rss_anon_bytes_per_frame", std::to_string(anon.bytesPerFrame));
+}
+
+class ViewerSoak : public testing::TestWithParam<ViewerFacts> {};
+
+TEST_P(ViewerSoak, DrawsOverAHundredThousandFramesWithoutGrowingOrLosingItsCamera)
+{
+    const ViewerFacts &facts = GetParam();
+    ViewerRun run(facts);
+    run.place();
+    ASSERT_TRUE(showsScene(run.freshGrab(), facts)) << "at the start";
+
+    const auto start = std::chrono::steady_clock::now();
+    SoakMemory memory;
+    ASSERT_NO_FATAL_FAILURE(soak(run, soakPlans.at(facts.name), memory));
+    std::cout << facts.name << ": " << memory.framesAfterWarmUp << " frames after warm-up in "
+              << std::fixed << std::setprecision(1) << secondsSince(start) << " s, VmRSS peak "
+              << memory.peakKiB << " kB; largest camera value " << run.probe().largestMagnitude.load()
+              << std::endl;
+    const GrowthVerdict rss = judgeGrowth(memory.rss, growthBoundBytesPerFrame);
+    const GrowthVerdict anon = judgeGrowth(memory.anon, growthBoundBytesPerFrame);
+    report(facts.name, rss, anon);
     RecordProperty("frames", std::to_string(run.frames()));
-    RecordProperty("rss_before_kib", std::to_string(baselineKiB));
-    RecordProperty("rss_after_kib", std::to_string(endKiB));
-    RecordProperty("rss_anon_before_kib", std::to_string(baselineAnonKiB));
-    RecordProperty("rss_anon_after_kib", std::to_string(endAnonKiB));
 
-    EXPECT_GE(soaked, std::uint64_t{100000});
-    EXPECT_LE(endKiB - baselineKiB, rssToleranceKiB)
-        << "resident memory grew from " << baselineKiB << " kB to " << endKiB << " kB over "
-        << soaked << " frames";
-    EXPECT_LE(endAnonKiB - baselineAnonKiB, rssToleranceKiB)
-        << "anonymous resident memory grew from " << baselineAnonKiB << " kB to " << endAnonKiB
-        << " kB over " << soaked << " frames";
+    EXPECT_GE(memory.framesAfterWarmUp, std::uint64_t{100000});
+    EXPECT_FALSE(rss.grows) << "resident memory grows with the frames drawn:\n" << rss.description;
+    EXPECT_FALSE(anon.grows) << "anonymous resident memory grows with the frames drawn:\n"
+                             << anon.description;
     EXPECT_TRUE(cameraStayedValid(run));
 
     run.resize(facts.width, facts.height);
-    run.type(facts.keysBackToStart(typed));
+    run.type(facts.keysBackToStart(memory.typed));
     EXPECT_TRUE(keepsMoving(run)) << "after the long run";
     EXPECT_TRUE(showsScene(run.freshGrab(), facts)) << "after the long run";
 }
 
 INSTANTIATE_TEST_SUITE_P(Viewers, ViewerSoak, testing::ValuesIn(allViewers()), viewerTestName);
+
+// The check itself: beamscene, its fastest, with a library preloaded beside
+// the probe that leaks 256 bytes a frame, through a shorter plan of the same
+// kind. Memory that grows this way must be called growing.
+TEST(SoakMemoryCheck, FindsAPlantedLeakOfAFewHundredBytesAFrame)
+{
+    ViewerFacts leaking = beamscene();
+    leaking.probeLibrary += std::string(" ") + LEAK_FIXTURE_LIBRARY;
+    ViewerRun run(leaking);
+    run.place();
+
+    const SoakPlan plan{2000, 2, {{"the usual step", "", 20000}, {"radius brought to zero", std::string(10, 'i'), 12000}}};
+    SoakMemory memory;
+    ASSERT_NO_FATAL_FAILURE(soak(run, plan, memory));
+    const GrowthVerdict rss = judgeGrowth(memory.rss, growthBoundBytesPerFrame);
+    const GrowthVerdict anon = judgeGrowth(memory.anon, growthBoundBytesPerFrame);
+    report("beamscene with a planted leak", rss, anon);
+
+    EXPECT_TRUE(rss.grows) << "a leak of 256 bytes a frame passed the VmRSS check:\n" << rss.description;
+    EXPECT_TRUE(anon.grows) << "a leak of 256 bytes a frame passed the RssAnon check:\n" << anon.description;
+}
 
 }  // namespace
 }  // namespace wintest
