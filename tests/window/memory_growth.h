@@ -13,7 +13,7 @@ namespace wintest {
 
 struct MemoryReading {
     std::uint64_t frame;  // frames drawn when it was read
-    long kib;             // a /proc/PID/status figure, in kB
+    long kib;             // a /proc/PID/smaps_rollup figure, in kB
 };
 
 // Memory at the start and at the end of one stretch of frames.

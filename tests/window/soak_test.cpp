@@ -21,10 +21,12 @@ namespace {
 // same, and the run takes minutes rather than a quarter of an hour.
 constexpr int soakSide = 16;
 // Growth is judged over the later half of each phase, in two stretches of a
-// quarter each (see memory_growth.h). Resident memory wobbles by a few
-// hundred kB within a stretch (allocator slack, library code paged in), which
-// the middle stretch's figure rides over; a leak of 64 bytes a frame or more
-// fails, as does the 256 bytes a frame of the planted leak.
+// quarter each (see memory_growth.h). Resident memory moves in steps of about
+// 1 MB, and on a loaded machine a healthy beamscene rose by 4 MB through both
+// stretches of one phase; the middle stretch's figure rides over both. The
+// planted leak of 256 bytes a frame shows as 140 to 830 bytes a frame in
+// most stretches (none where it is still filling the holes that a phase's
+// full-size excursion left in the heap).
 constexpr double growthBoundBytesPerFrame = 64;
 
 struct SoakPhase {
@@ -58,15 +60,30 @@ const std::map<std::string, SoakPlan> soakPlans{
        {"step of -801 units", std::string(1602, 'j'), 30000}}}},
 };
 
-// A figure in kB from /proc/PID/status: VmRSS is all resident memory,
-// RssAnon the part not backed by files, where a leak would show first.
-long statusKiB(pid_t pid, const std::string &field = "VmRSS")
+// A figure in kB from /proc/PID/smaps_rollup: Rss is all resident memory,
+// Anonymous the part not backed by files, where a leak would show first.
+// Not from /proc/PID/status, whose counters the kernel gathers from each
+// CPU in batches: read from there, memory moves in steps of a megabyte or
+// more, and a planted leak of 256 bytes a frame showed as 0 to 1024 bytes
+// a frame from one stretch to the next.
+long residentKiB(pid_t pid, const std::string &field)
+{
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::string line;
+    while (std::getline(rollup, line))
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stol(line.substr(field.size() + 1));
+    return -1;
+}
+
+// The high-water mark of resident memory, for the log.
+long peakKiB(pid_t pid)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stol(line.substr(field.size() + 1));
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
     return -1;
 }
 
@@ -77,7 +94,7 @@ double secondsSince(std::chrono::steady_clock::time_point start)
 
 // Waits, coarsely so as not to compete for the CPU, until count more frames
 // are drawn; false if the program ends or draws nothing for a minute.
-bool drawFrames(ViewerRun &run, std::uint64_t count, long &peakKiB)
+bool drawFrames(ViewerRun &run, std::uint64_t count)
 {
     const std::uint64_t target = run.frames() + count;
     std::uint64_t seen = run.frames();
@@ -86,7 +103,6 @@ bool drawFrames(ViewerRun &run, std::uint64_t count, long &peakKiB)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         if (!run.process().running())
             return false;
-        peakKiB = std::max(peakKiB, statusKiB(run.process().pid()));
         if (run.frames() != seen) {
             seen = run.frames();
             lastProgress = std::chrono::steady_clock::now();
@@ -98,8 +114,7 @@ bool drawFrames(ViewerRun &run, std::uint64_t count, long &peakKiB)
 }
 
 struct SoakMemory {
-    std::vector<MemoryStretch> rss, anon;  // VmRSS and RssAnon, late in each phase
-    long peakKiB = 0;
+    std::vector<MemoryStretch> rss, anon;  // Rss and Anonymous, late in each phase
     std::uint64_t framesAfterWarmUp = 0;
     std::string typed;  // every key typed, in order
 };
@@ -121,27 +136,28 @@ void soak(ViewerRun &run, const SoakPlan &plan, SoakMemory &memory)
     };
     for (int i = 0; i < plan.warmUpExcursions; ++i) {
         fullSizeExcursion();
-        ASSERT_TRUE(drawFrames(run, plan.warmUpFrames / std::uint64_t(plan.warmUpExcursions), memory.peakKiB))
+        ASSERT_TRUE(drawFrames(run, plan.warmUpFrames / std::uint64_t(plan.warmUpExcursions)))
             << "during warm-up\n" << run.diagnostics();
     }
     const std::uint64_t warmedUp = run.frames();
-    std::cout << facts.name << ": after " << warmedUp << " warm-up frames, VmRSS " << statusKiB(pid)
-              << " kB, RssAnon " << statusKiB(pid, "RssAnon") << " kB" << std::endl;
+    std::cout << facts.name << ": after " << warmedUp << " warm-up frames, Rss "
+              << residentKiB(pid, "Rss") << " kB, Anonymous " << residentKiB(pid, "Anonymous") << " kB"
+              << std::endl;
 
-    auto read = [&](const char *field) { return MemoryReading{run.frames(), statusKiB(pid, field)}; };
+    auto read = [&](const char *field) { return MemoryReading{run.frames(), residentKiB(pid, field)}; };
     for (const SoakPhase &phase : plan.phases) {
         const auto phaseStart = std::chrono::steady_clock::now();
         if (!phase.keys.empty())
             run.type(phase.keys);
         memory.typed += phase.keys;
         fullSizeExcursion();
-        ASSERT_TRUE(drawFrames(run, phase.frames / 2, memory.peakKiB))
+        ASSERT_TRUE(drawFrames(run, phase.frames / 2))
             << "during \"" << phase.what << "\"\n" << run.diagnostics();
-        MemoryReading rss = read("VmRSS"), anon = read("RssAnon");
+        MemoryReading rss = read("Rss"), anon = read("Anonymous");
         for (const char *part : {"third quarter", "last quarter"}) {
-            ASSERT_TRUE(drawFrames(run, phase.frames / 4, memory.peakKiB))
+            ASSERT_TRUE(drawFrames(run, phase.frames / 4))
                 << "during \"" << phase.what << "\"\n" << run.diagnostics();
-            const MemoryReading rssEnd = read("VmRSS"), anonEnd = read("RssAnon");
+            const MemoryReading rssEnd = read("Rss"), anonEnd = read("Anonymous");
             memory.rss.push_back({phase.what + ", " + part, rss, rssEnd});
             memory.anon.push_back({phase.what + ", " + part, anon, anonEnd});
             rss = rssEnd, anon = anonEnd;
@@ -150,7 +166,7 @@ void soak(ViewerRun &run, const SoakPlan &plan, SoakMemory &memory)
         std::cout << facts.name << ": " << std::left << std::setw(32) << phase.what << std::right
                   << phase.frames << " frames in " << std::fixed << std::setprecision(1) << s
                   << " s (" << std::setprecision(0) << double(phase.frames) / s
-                  << " a second), VmRSS " << rss.kib << " kB, RssAnon " << anon.kib << " kB" << std::endl;
+                  << " a second), Rss " << rss.kib << " kB, Anonymous " << anon.kib << " kB" << std::endl;
         EXPECT_TRUE(cameraStayedValid(run)) << "after \"" << phase.what << "\"";
     }
     memory.framesAfterWarmUp = run.frames() - warmedUp;
@@ -159,8 +175,8 @@ void soak(ViewerRun &run, const SoakPlan &plan, SoakMemory &memory)
 // Prints both judgements and records them for the test report.
 void report(const std::string &name, const GrowthVerdict &rss, const GrowthVerdict &anon)
 {
-    std::cout << name << ": VmRSS over the later half of each phase\n" << rss.description
-              << name << ": RssAnon over the later half of each phase\n" << anon.description << std::flush;
+    std::cout << name << ": Rss over the later half of each phase\n" << rss.description
+              << name << ": Anonymous over the later half of each phase\n" << anon.description << std::flush;
     testing::Test::RecordProperty("rss_bytes_per_frame", std::to_string(rss.bytesPerFrame));
     testing::Test::RecordProperty("rss_anon_bytes_per_frame", std::to_string(anon.bytesPerFrame));
 }
@@ -178,8 +194,8 @@ TEST_P(ViewerSoak, DrawsOverAHundredThousandFramesWithoutGrowingOrLosingItsCamer
     SoakMemory memory;
     ASSERT_NO_FATAL_FAILURE(soak(run, soakPlans.at(facts.name), memory));
     std::cout << facts.name << ": " << memory.framesAfterWarmUp << " frames after warm-up in "
-              << std::fixed << std::setprecision(1) << secondsSince(start) << " s, VmRSS peak "
-              << memory.peakKiB << " kB; largest camera value " << run.probe().largestMagnitude.load()
+              << std::fixed << std::setprecision(1) << secondsSince(start) << " s, VmHWM "
+              << peakKiB(run.process().pid()) << " kB; largest camera value " << run.probe().largestMagnitude.load()
               << std::endl;
     const GrowthVerdict rss = judgeGrowth(memory.rss, growthBoundBytesPerFrame);
     const GrowthVerdict anon = judgeGrowth(memory.anon, growthBoundBytesPerFrame);
@@ -200,9 +216,10 @@ TEST_P(ViewerSoak, DrawsOverAHundredThousandFramesWithoutGrowingOrLosingItsCamer
 
 INSTANTIATE_TEST_SUITE_P(Viewers, ViewerSoak, testing::ValuesIn(allViewers()), viewerTestName);
 
-// The check itself: beamscene, its fastest, with a library preloaded beside
-// the probe that leaks 256 bytes a frame, through a shorter plan of the same
-// kind. Memory that grows this way must be called growing.
+// The check itself: beamscene, the faster viewer, through its own plan with
+// a library preloaded beside the probe that leaks 256 bytes a frame. The
+// plan's phases must be this long: a leak first fills the holes each
+// full-size excursion leaves in the heap (a few MB), and only then grows.
 TEST(SoakMemoryCheck, FindsAPlantedLeakOfAFewHundredBytesAFrame)
 {
     ViewerFacts leaking = beamscene();
@@ -210,15 +227,15 @@ TEST(SoakMemoryCheck, FindsAPlantedLeakOfAFewHundredBytesAFrame)
     ViewerRun run(leaking);
     run.place();
 
-    const SoakPlan plan{2000, 2, {{"the usual step", "", 20000}, {"radius brought to zero", std::string(10, 'i'), 12000}}};
+    const SoakPlan &plan = soakPlans.at("beamscene");
     SoakMemory memory;
     ASSERT_NO_FATAL_FAILURE(soak(run, plan, memory));
     const GrowthVerdict rss = judgeGrowth(memory.rss, growthBoundBytesPerFrame);
     const GrowthVerdict anon = judgeGrowth(memory.anon, growthBoundBytesPerFrame);
     report("beamscene with a planted leak", rss, anon);
 
-    EXPECT_TRUE(rss.grows) << "a leak of 256 bytes a frame passed the VmRSS check:\n" << rss.description;
-    EXPECT_TRUE(anon.grows) << "a leak of 256 bytes a frame passed the RssAnon check:\n" << anon.description;
+    EXPECT_TRUE(rss.grows) << "a leak of 256 bytes a frame passed the Rss check:\n" << rss.description;
+    EXPECT_TRUE(anon.grows) << "a leak of 256 bytes a frame passed the Anonymous check:\n" << anon.description;
 }
 
 }  // namespace
