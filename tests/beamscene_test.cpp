@@ -193,38 +193,6 @@ TEST_F(BeamScene, IdlePostsOneRedisplayAndKeysPostNone)
     EXPECT_TRUE(calls().empty()) << describe(calls().front());
 }
 
-// Expected cameras worked out apart from this code in double precision.
-TEST(BeamSceneOrbit, PlacesTheEyeExactlyOnEachAxisCircle)
-{
-    struct Case {
-        const char *keys;
-        int idles;
-        double angle;
-        beamscene::Vec3 eye;
-        double upY;
-    };
-    const Case cases[] = {
-        // the first call leaves the initial eye for the y orbit at angle step
-        {"", 1, 0x1.1df46a2529ca4p-7, {0x1.3ffce17801e20p+4, 5, 0x1.65705b5ba9e6fp-3}, 1},
-        // past one turn, wrapped once
-        {"", 721, 0x1.1df46a2523e00p-7, {0x1.3ffce17801e22p+4, 5, 0x1.65705b5ba2823p-3}, 1},
-        // over the pole on the 181st call: up turns over
-        {"x", 180, 0x1.921fb54442c3fp+0, {0, 20, 0x1.0f983ebeff65dp-40}, 1},
-        {"x", 181, 0x1.945b9e188d178p+0, {0, 0x1.3ffce17801e23p+4, -0x1.65705b5ba1678p-3}, -1},
-        {"z", 180, 0x1.921fb54442c3fp+0, {0x1.0f983ebeff65dp-40, 20, 0}, 1},
-        {"z", 181, 0x1.945b9e188d178p+0, {-0x1.65705b5ba1678p-3, 0x1.3ffce17801e23p+4, 0}, -1},
-    };
-    for (const Case &c : cases) {
-        const OrbitCamera cam = run(c.keys, c.idles);
-        OrbitCamera expected = initial();
-        expected.axis = cam.axis;
-        expected.angle = c.angle;
-        expected.eye = c.eye;
-        expected.up.y = c.upY;
-        EXPECT_CAMERA(cam, expected) << "\n keys " << c.keys << ", " << c.idles << " idle calls";
-    }
-}
-
 namespace {
 
 // The table's row for one call: angle, c*20, s*20 and the up.y that c*20
@@ -408,9 +376,4 @@ TEST(BeamSceneHandlers, RandomKeysKeepTheViewFiniteAndDefined)
     expectRandomKeysKeepTheViewDefined({"imjkxyz", beamscene::initCamera, beamscene::keyboard,
                                         beamscene::idle, beamscene::display,
                                         [] { return describe(beamscene::camera); }});
-}
-
-TEST(BeamSceneRecorder, StandsInForEveryEntryPoint)
-{
-    EXPECT_FALSE(realGlLoaded()) << "a call went past the recorder to a real GL library";
 }

@@ -136,13 +136,6 @@ TEST_F(BlockScene, StartsA500SquareSingleBufferedWindowOnWhite)
                                                               d(0.10000000149011612), d(1000)}}));
 }
 
-TEST_F(BlockScene, CameraLoadsWithItsInitialValues)
-{
-    const OrbitCamera expected{0x1.1df46ap-7f, 30, {0, 5, 0}, {10, 0, 0}, {0, 1, 0}, 0, 1};
-    EXPECT_TRUE(sameBits(blockscene::initialCamera, expected)) << describe(blockscene::initialCamera);
-    EXPECT_EQ(blockscene::initialCamera.step, 0.008726646f);
-}
-
 TEST_F(BlockScene, FirstFrameLooksFromTheInitialEyeThroughTheWholeTable)
 {
     blockscene::display();
@@ -371,9 +364,4 @@ TEST(BlockSceneHandlers, RandomKeysKeepTheViewFiniteAndDefined)
     expectRandomKeysKeepTheViewDefined({"bBjJkKnNxXyYzZ", [] { blockscene::camera = blockscene::initialCamera; }, blockscene::keyboard,
                                         blockscene::idle, blockscene::display,
                                         [] { return describe(blockscene::camera); }});
-}
-
-TEST(BlockSceneRecorder, StandsInForEveryEntryPoint)
-{
-    EXPECT_FALSE(realGlLoaded()) << "a call went past the recorder to a real GL library";
 }

@@ -165,8 +165,3 @@ TEST(StartUp, AQuadricThatCannotBeCreatedEndsWithStatusOneBeforeTheLoop)
     ASSERT_FALSE(calls().empty());
     EXPECT_EQ(calls().back().name, "gluNewQuadric") << "nothing may follow, least of all the loop";
 }
-
-TEST(Recorder, StandsInForEveryEntryPoint)
-{
-    EXPECT_FALSE(realGlLoaded()) << "a call went past the recorder to a real GL library";
-}

@@ -53,7 +53,7 @@ const Block &find(const std::vector<Block> &blocks, const std::string &keys)
 
 void PrintTo(const TurnCase &c, std::ostream *out)
 {
-    *out << c.axis << " orbit, keys \"" << c.keys << "\"";
+    *out << c.axis << " orbit, keys \"" << c.keys << "\"" << (c.typeAxisKey ? "" : ", no axis key typed");
 }
 
 std::string turnName(const testing::TestParamInfo<TurnCase> &info)
@@ -68,7 +68,7 @@ std::vector<TurnCase> turnsOnEachAxis(const char *keys)
     std::vector<TurnCase> turns;
     for (const char *sequence : {"", keys})
         for (const char axis : {'x', 'y', 'z'})
-            turns.push_back({axis, sequence});
+            turns.push_back({axis, sequence, axis != 'y' || *sequence != '\0'});
     return turns;
 }
 

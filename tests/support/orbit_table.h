@@ -30,9 +30,12 @@ std::vector<Block> read(const std::string &name);
 const Block &find(const std::vector<Block> &blocks, const std::string &keys);
 
 // One turn: the axis key, then the keys of a block, then its idle calls.
+// Both programs start on the y orbit, so the y turn at the first step types
+// no key at all: it runs from the camera as the program starts it.
 struct TurnCase {
     char axis;
     const char *keys;
+    bool typeAxisKey = true;
 };
 void PrintTo(const TurnCase &c, std::ostream *out);
 std::string turnName(const testing::TestParamInfo<TurnCase> &info);
@@ -57,7 +60,8 @@ template <class Camera>
 void expectTurnAsTabled(const Orbit<Camera> &orbit, const TurnCase &turn, const Block &block)
 {
     Camera cam = orbit.start;
-    orbit.applyKey(cam, static_cast<unsigned char>(turn.axis));
+    if (turn.typeAxisKey)
+        orbit.applyKey(cam, static_cast<unsigned char>(turn.axis));
     for (const char *k = turn.keys; *k; ++k)
         orbit.applyKey(cam, static_cast<unsigned char>(*k));
     Camera expected = cam;
@@ -66,7 +70,8 @@ void expectTurnAsTabled(const Orbit<Camera> &orbit, const TurnCase &turn, const 
         orbit.place(expected, turn.axis, row);
         ASSERT_TRUE(orbit.same(cam, expected))
             << "idle call " << row.call << " on the " << turn.axis << " orbit after keys \""
-            << turn.keys << "\"\n expected " << orbit.describe(expected) << "\n observed "
+            << turn.keys << "\"" << (turn.typeAxisKey ? "" : " and no axis key")
+            << "\n expected " << orbit.describe(expected) << "\n observed "
             << orbit.describe(cam);
     }
 }

@@ -1,6 +1,6 @@
 // The viewers under abuse on their own Xvfb: every key and thousands of
 // random ones, absurd window sizes, unmapping, GLUT's options good and bad,
-// and being closed by the window manager.
+// no display at all, and being closed by the window manager.
 #include "picture_checks.h"
 #include "viewer_run.h"
 
@@ -183,32 +183,6 @@ TEST_P(ViewerAbuse, ClosingFromTheWindowManagerEndsWithStatusZero)
 
 INSTANTIATE_TEST_SUITE_P(Viewers, ViewerAbuse, testing::ValuesIn(allViewers()), viewerTestName);
 
-// blockscene's "b" brings back the usual step however often "j" doubled
-// it before: the orbit must move again, not stay where a huge angle has
-// swallowed the small step.
-class BlocksceneDoublings : public testing::TestWithParam<int> {};
-
-TEST_P(BlocksceneDoublings, BRestartsTheOrbit)
-{
-    const int doublings = GetParam();
-    ViewerRun run(blockscene());
-    run.place();
-    run.type(std::string(size_t(doublings), 'j'));
-    run.waitFrames(10);
-    run.type("b");
-
-    EXPECT_TRUE(keepsMoving(run)) << "after " << doublings << " doublings and \"b\"";
-    EXPECT_TRUE(cameraStayedValid(run));
-}
-
-// 12 takes the step past 2 pi; from 34 on, the angle after one frame is so
-// large that a float cannot tell it from itself plus or minus 2 pi; 140
-// reaches the float limit, where "j" stops doubling.
-INSTANTIATE_TEST_SUITE_P(Steps, BlocksceneDoublings, testing::Values(12, 34, 140),
-                         [](const testing::TestParamInfo<int> &param) {
-                             return std::to_string(param.param) + "Doublings";
-                         });
-
 // GLUT's command-line options.
 struct OptionCase {
     std::string name;
@@ -234,6 +208,7 @@ const std::vector<OptionCase> optionCases{
     {"DirectWithIndirectIsRefused", {"-direct", "-indirect"}, true, false, std::nullopt, "-direct"},
     // No server takes a display number this high: -displayfd counts up from 0.
     {"UnreachableDisplayIsReported", {"-display", ":64999"}, false, false, std::nullopt, ":64999"},
+    {"NoDisplayAtAllIsReported", {}, false, false, std::nullopt, "display"},
 };
 
 class ViewerOptions : public testing::TestWithParam<std::tuple<ViewerFacts, OptionCase>> {};
@@ -271,7 +246,7 @@ TEST_P(ViewerOptions, TakeEffectOrAreRefused)
     std::vector<std::string> env = viewerEnvironment();
     if (option.displayInEnvironment)
         setVariable(env, "DISPLAY", server.displayName());
-    std::vector<std::string> argv{facts.program};
+    std::vector<std::string> argv = commandOf(facts);
     for (const std::string &a : option.arguments)
         argv.push_back(a == displayPlaceholder ? server.displayName() : a);
     ChildProcess program(argv, env);

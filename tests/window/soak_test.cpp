@@ -1,6 +1,8 @@
 // Long runs: each viewer drawn for over 100 000 frames, through steps that
 // push its orbit to extremes, while its resident memory and every camera
-// value it hands to gluLookAt are watched.
+// value it hands to gluLookAt are watched; and the memory check run once on
+// a program with a leak planted, which it must find.
+#include "memory_growth.h"
 #include "picture_checks.h"
 #include "viewer_run.h"
 
@@ -18,12 +20,14 @@ namespace {
 // Most frames are drawn in a small window: the scene's geometry costs the
 // same, and the run takes minutes rather than a quarter of an hour.
 constexpr int soakSide = 16;
-constexpr std::uint64_t warmUpFrames = 10000;
-constexpr int warmUpExcursions = 4;
-// Resident memory wobbles by a megabyte or so (allocator slack, library
-// code paged in as new states are drawn: about 2 MB seen over a run); a leak
-// of 42 bytes a frame would pass this over 100 000 frames.
-constexpr long rssToleranceKiB = 4096;
+// Growth is judged over the later half of each phase, in two stretches of a
+// quarter each (see memory_growth.h). Resident memory moves in steps of about
+// 1 MB, and on a loaded machine a healthy beamscene rose by 4 MB through both
+// stretches of one phase; the middle stretch's figure rides over both. The
+// planted leak of 256 bytes a frame shows as 140 to 830 bytes a frame in
+// most stretches (none where it is still filling the holes that a phase's
+// full-size excursion left in the heap).
+constexpr double growthBoundBytesPerFrame = 64;
 
 struct SoakPhase {
     std::string what;
@@ -31,30 +35,55 @@ struct SoakPhase {
     std::uint64_t frames;
 };
 
-const std::map<std::string, std::vector<SoakPhase>> soakPlans{
-    {"blockscene",
-     {{"the usual step", "", 30000},
-      // 2^12 times the usual step is about 36 radians a frame, far past 2 pi.
-      {"step doubled 12 times", std::string(12, 'j'), 30000},
-      // Past 2^128 the step would overflow a float; the program stops short.
-      {"step doubled 140 more times", std::string(140, 'j'), 40000}}},
-    {"beamscene",
-     {{"the usual step", "", 30000},
-      {"radius brought to zero", std::string(10, 'i'), 10000},
-      // 801 step units are about 7 radians a frame, past 2 pi.
-      {"radius back, step of 801 units", std::string(10, 'm') + std::string(800, 'k'), 30000},
-      {"step of -801 units", std::string(1602, 'j'), 30000}}},
+struct SoakPlan {
+    std::uint64_t warmUpFrames;
+    int warmUpExcursions;
+    std::vector<SoakPhase> phases;
 };
 
-// A figure in kB from /proc/PID/status: VmRSS is all resident memory,
-// RssAnon the part not backed by files, where a leak would show.
-long statusKiB(pid_t pid, const std::string &field = "VmRSS")
+// The first few full-size excursions still raise the level memory settles on
+// (by about 4 MB for beamscene), so the warm-up makes several.
+const std::map<std::string, SoakPlan> soakPlans{
+    {"blockscene",
+     {10000, 4,
+      {{"the usual step", "", 30000},
+       // 2^12 times the usual step is about 36 radians a frame, far past 2 pi.
+       {"step doubled 12 times", std::string(12, 'j'), 30000},
+       // Past 2^128 the step would overflow a float; the program stops short.
+       {"step doubled 140 more times", std::string(140, 'j'), 40000}}}},
+    {"beamscene",
+     {10000, 4,
+      {{"the usual step", "", 30000},
+       {"radius brought to zero", std::string(10, 'i'), 10000},
+       // 801 step units are about 7 radians a frame, past 2 pi.
+       {"radius back, step of 801 units", std::string(10, 'm') + std::string(800, 'k'), 30000},
+       {"step of -801 units", std::string(1602, 'j'), 30000}}}},
+};
+
+// A figure in kB from /proc/PID/smaps_rollup: Rss is all resident memory,
+// Anonymous the part not backed by files, where a leak would show first.
+// Not from /proc/PID/status, whose counters the kernel gathers from each
+// CPU in batches: read from there, memory moves in steps of a megabyte or
+// more, and a planted leak of 256 bytes a frame showed as 0 to 1024 bytes
+// a frame from one stretch to the next.
+long residentKiB(pid_t pid, const std::string &field)
+{
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::string line;
+    while (std::getline(rollup, line))
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stol(line.substr(field.size() + 1));
+    return -1;
+}
+
+// The high-water mark of resident memory, for the log.
+long peakKiB(pid_t pid)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stol(line.substr(field.size() + 1));
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
     return -1;
 }
 
@@ -65,7 +94,7 @@ double secondsSince(std::chrono::steady_clock::time_point start)
 
 // Waits, coarsely so as not to compete for the CPU, until count more frames
 // are drawn; false if the program ends or draws nothing for a minute.
-bool drawFrames(ViewerRun &run, std::uint64_t count, long &peakKiB)
+bool drawFrames(ViewerRun &run, std::uint64_t count)
 {
     const std::uint64_t target = run.frames() + count;
     std::uint64_t seen = run.frames();
@@ -74,7 +103,6 @@ bool drawFrames(ViewerRun &run, std::uint64_t count, long &peakKiB)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         if (!run.process().running())
             return false;
-        peakKiB = std::max(peakKiB, statusKiB(run.process().pid()));
         if (run.frames() != seen) {
             seen = run.frames();
             lastProgress = std::chrono::steady_clock::now();
@@ -85,88 +113,130 @@ bool drawFrames(ViewerRun &run, std::uint64_t count, long &peakKiB)
     return true;
 }
 
-class ViewerSoak : public testing::TestWithParam<ViewerFacts> {};
+struct SoakMemory {
+    std::vector<MemoryStretch> rss, anon;  // Rss and Anonymous, late in each phase
+    std::uint64_t framesAfterWarmUp = 0;
+    std::string typed;  // every key typed, in order
+};
 
-TEST_P(ViewerSoak, DrawsOverAHundredThousandFramesWithoutGrowingOrLosingItsCamera)
+// Runs the plan on a started, placed program: the warm-up, then each phase
+// with its keys and a full-size excursion first, reading memory at the
+// middle of the phase and at each quarter after it.
+void soak(ViewerRun &run, const SoakPlan &plan, SoakMemory &memory)
 {
-    const ViewerFacts &facts = GetParam();
-    const std::vector<SoakPhase> &plan = soakPlans.at(facts.name);
-    ViewerRun run(facts);
-    run.place();
-    ASSERT_TRUE(showsScene(run.freshGrab(), facts)) << "at the start";
-
-    const auto start = std::chrono::steady_clock::now();
-    long peakKiB = 0;
+    const ViewerFacts &facts = run.facts();
+    const pid_t pid = run.process().pid();
     // Each stretch begins with a few full-size frames, so reshapes and full
     // pictures are part of the run and every memory reading is taken at the
-    // same point: thousands of small frames after the last full one.
+    // same kind of point: thousands of small frames after the last full one.
     auto fullSizeExcursion = [&] {
         run.resize(facts.width, facts.height);
         run.waitFrames(20);
         run.resize(soakSide, soakSide);
     };
-    // The first few excursions still raise the plateau that memory settles
-    // on (by about 4 MB for beamscene), so the warm-up makes several.
-    for (int i = 0; i < warmUpExcursions; ++i) {
+    for (int i = 0; i < plan.warmUpExcursions; ++i) {
         fullSizeExcursion();
-        ASSERT_TRUE(drawFrames(run, warmUpFrames / warmUpExcursions, peakKiB))
+        ASSERT_TRUE(drawFrames(run, plan.warmUpFrames / std::uint64_t(plan.warmUpExcursions)))
             << "during warm-up\n" << run.diagnostics();
     }
-    const long baselineKiB = statusKiB(run.process().pid());
-    const long baselineAnonKiB = statusKiB(run.process().pid(), "RssAnon");
-    const std::uint64_t baselineFrame = run.frames();
-    std::cout << facts.name << ": after " << baselineFrame << " warm-up frames, VmRSS "
-              << baselineKiB << " kB, RssAnon " << baselineAnonKiB << " kB" << std::endl;
+    const std::uint64_t warmedUp = run.frames();
+    std::cout << facts.name << ": after " << warmedUp << " warm-up frames, Rss "
+              << residentKiB(pid, "Rss") << " kB, Anonymous " << residentKiB(pid, "Anonymous") << " kB"
+              << std::endl;
 
-    std::string typed;
-    for (const SoakPhase &phase : plan) {
+    auto read = [&](const char *field) { return MemoryReading{run.frames(), residentKiB(pid, field)}; };
+    for (const SoakPhase &phase : plan.phases) {
         const auto phaseStart = std::chrono::steady_clock::now();
         if (!phase.keys.empty())
             run.type(phase.keys);
-        typed += phase.keys;
+        memory.typed += phase.keys;
         fullSizeExcursion();
-        ASSERT_TRUE(drawFrames(run, phase.frames, peakKiB))
+        ASSERT_TRUE(drawFrames(run, phase.frames / 2))
             << "during \"" << phase.what << "\"\n" << run.diagnostics();
+        MemoryReading rss = read("Rss"), anon = read("Anonymous");
+        for (const char *part : {"third quarter", "last quarter"}) {
+            ASSERT_TRUE(drawFrames(run, phase.frames / 4))
+                << "during \"" << phase.what << "\"\n" << run.diagnostics();
+            const MemoryReading rssEnd = read("Rss"), anonEnd = read("Anonymous");
+            memory.rss.push_back({phase.what + ", " + part, rss, rssEnd});
+            memory.anon.push_back({phase.what + ", " + part, anon, anonEnd});
+            rss = rssEnd, anon = anonEnd;
+        }
         const double s = secondsSince(phaseStart);
         std::cout << facts.name << ": " << std::left << std::setw(32) << phase.what << std::right
                   << phase.frames << " frames in " << std::fixed << std::setprecision(1) << s
                   << " s (" << std::setprecision(0) << double(phase.frames) / s
-                  << " a second), VmRSS " << statusKiB(run.process().pid()) << " kB, RssAnon "
-                  << statusKiB(run.process().pid(), "RssAnon") << " kB" << std::endl;
+                  << " a second), Rss " << rss.kib << " kB, Anonymous " << anon.kib << " kB" << std::endl;
         EXPECT_TRUE(cameraStayedValid(run)) << "after \"" << phase.what << "\"";
     }
+    memory.framesAfterWarmUp = run.frames() - warmedUp;
+}
 
-    const long endKiB = statusKiB(run.process().pid());
-    const long endAnonKiB = statusKiB(run.process().pid(), "RssAnon");
-    const std::uint64_t soaked = run.frames() - baselineFrame;
-    std::cout << facts.name << ": " << soaked << " frames after warm-up in " << std::fixed
-              << std::setprecision(1) << secondsSince(start) << " s; VmRSS " << baselineKiB
-              << " kB -> " << endKiB << " kB (peak " << peakKiB << " kB), RssAnon "
-              << baselineAnonKiB << " kB -> " << endAnonKiB << " kB, tolerance "
-              << rssToleranceKiB << " kB; largest camera value "
-              << run.probe().largestMagnitude.load() << std::endl;
+// Prints both judgements and records them for the test report.
+void report(const std::string &name, const GrowthVerdict &rss, const GrowthVerdict &anon)
+{
+    std::cout << name << ": Rss over the later half of each phase\n" << rss.description
+              << name << ": Anonymous over the later half of each phase\n" << anon.description << std::flush;
+    testing::Test::RecordProperty("rss_bytes_per_frame", std::to_string(rss.bytesPerFrame));
+    testing::Test::RecordProperty("rss_anon_bytes_per_frame", std::to_string(anon.bytesPerFrame));
+}
+
+class ViewerSoak : public testing::TestWithParam<ViewerFacts> {};
+
+TEST_P(ViewerSoak, DrawsOverAHundredThousandFramesWithoutGrowingOrLosingItsCamera)
+{
+    const ViewerFacts &facts = GetParam();
+    ViewerRun run(facts);
+    run.place();
+    ASSERT_TRUE(showsScene(run.freshGrab(), facts)) << "at the start";
+
+    const auto start = std::chrono::steady_clock::now();
+    SoakMemory memory;
+    ASSERT_NO_FATAL_FAILURE(soak(run, soakPlans.at(facts.name), memory));
+    std::cout << facts.name << ": " << memory.framesAfterWarmUp << " frames after warm-up in "
+              << std::fixed << std::setprecision(1) << secondsSince(start) << " s, VmHWM "
+              << peakKiB(run.process().pid()) << " kB; largest camera value " << run.probe().largestMagnitude.load()
+              << std::endl;
+    const GrowthVerdict rss = judgeGrowth(memory.rss, growthBoundBytesPerFrame);
+    const GrowthVerdict anon = judgeGrowth(memory.anon, growthBoundBytesPerFrame);
+    report(facts.name, rss, anon);
     RecordProperty("frames", std::to_string(run.frames()));
-    RecordProperty("rss_before_kib", std::to_string(baselineKiB));
-    RecordProperty("rss_after_kib", std::to_string(endKiB));
-    RecordProperty("rss_anon_before_kib", std::to_string(baselineAnonKiB));
-    RecordProperty("rss_anon_after_kib", std::to_string(endAnonKiB));
 
-    EXPECT_GE(soaked, std::uint64_t{100000});
-    EXPECT_LE(endKiB - baselineKiB, rssToleranceKiB)
-        << "resident memory grew from " << baselineKiB << " kB to " << endKiB << " kB over "
-        << soaked << " frames";
-    EXPECT_LE(endAnonKiB - baselineAnonKiB, rssToleranceKiB)
-        << "anonymous resident memory grew from " << baselineAnonKiB << " kB to " << endAnonKiB
-        << " kB over " << soaked << " frames";
+    EXPECT_GE(memory.framesAfterWarmUp, std::uint64_t{100000});
+    EXPECT_FALSE(rss.grows) << "resident memory grows with the frames drawn:\n" << rss.description;
+    EXPECT_FALSE(anon.grows) << "anonymous resident memory grows with the frames drawn:\n"
+                             << anon.description;
     EXPECT_TRUE(cameraStayedValid(run));
 
     run.resize(facts.width, facts.height);
-    run.type(facts.keysBackToStart(typed));
+    run.type(facts.keysBackToStart(memory.typed));
     EXPECT_TRUE(keepsMoving(run)) << "after the long run";
     EXPECT_TRUE(showsScene(run.freshGrab(), facts)) << "after the long run";
 }
 
 INSTANTIATE_TEST_SUITE_P(Viewers, ViewerSoak, testing::ValuesIn(allViewers()), viewerTestName);
+
+// The check itself: beamscene, the faster viewer, through its own plan with
+// a library preloaded beside the probe that leaks 256 bytes a frame. The
+// plan's phases must be this long: a leak first fills the holes each
+// full-size excursion leaves in the heap (a few MB), and only then grows.
+TEST(SoakMemoryCheck, FindsAPlantedLeakOfAFewHundredBytesAFrame)
+{
+    ViewerFacts leaking = beamscene();
+    leaking.probeLibrary += std::string(" ") + LEAK_FIXTURE_LIBRARY;
+    ViewerRun run(leaking);
+    run.place();
+
+    const SoakPlan &plan = soakPlans.at("beamscene");
+    SoakMemory memory;
+    ASSERT_NO_FATAL_FAILURE(soak(run, plan, memory));
+    const GrowthVerdict rss = judgeGrowth(memory.rss, growthBoundBytesPerFrame);
+    const GrowthVerdict anon = judgeGrowth(memory.anon, growthBoundBytesPerFrame);
+    report("beamscene with a planted leak", rss, anon);
+
+    EXPECT_TRUE(rss.grows) << "a leak of 256 bytes a frame passed the Rss check:\n" << rss.description;
+    EXPECT_TRUE(anon.grows) << "a leak of 256 bytes a frame passed the Anonymous check:\n" << anon.description;
+}
 
 }  // namespace
 }  // namespace wintest

@@ -1,12 +1,9 @@
 // Each viewer in a real window on its own Xvfb: the window, the picture, the
-// keys that stop and restart the orbit, resizing, and running without X.
+// keys that stop and restart the orbit, the held orbit's camera, resizing.
 #include "picture_checks.h"
 #include "viewer_run.h"
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cctype>
 
 namespace wintest {
 namespace {
@@ -112,23 +109,6 @@ TEST_P(ViewerWindow, WideAndTallWindowsShowTheSamePictureInTheirMiddle)
             << " picture (saved as " << savePicture(*square, "square") << " and "
             << savePicture(*resized, size.name) << ")";
     }
-}
-
-TEST_P(ViewerWindow, WithoutADisplayExitsNonZeroWithAMessage)
-{
-    const ViewerFacts &facts = GetParam();
-    ChildProcess program({facts.program}, viewerEnvironment());
-
-    const std::optional<ExitStatus> status = program.waitFor(std::chrono::seconds(20));
-    ASSERT_TRUE(status) << "still running 20 s after start without a display";
-    EXPECT_TRUE(status->exited && status->code != 0)
-        << "expected a non-zero exit status, got " << status->describe();
-    std::string message = program.standardError();
-    std::transform(message.begin(), message.end(), message.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    EXPECT_NE(message.find("display"), std::string::npos)
-        << "expected a message about the display on stderr, got \"" << program.standardError()
-        << "\"";
 }
 
 INSTANTIATE_TEST_SUITE_P(Viewers, ViewerWindow, testing::ValuesIn(allViewers()), viewerTestName);
