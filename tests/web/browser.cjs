@@ -1,7 +1,9 @@
-// What the browser tests share: the site served on 127.0.0.1, headless
-// Chromium with WebGL through SwiftShader, and a stepped clock put into each
-// page before its scripts run, so GLUT's idle calls and frames happen only
-// when a test makes them.
+// What the browser tests share: the site served on 127.0.0.1, one of three
+// browser engines (Chromium headless with WebGL through SwiftShader; Firefox
+// and WebKit headed on the tests' own Xvfb, WebGL through Mesa's llvmpipe),
+// pages driven the same way in each, and a stepped clock put into each page
+// before its scripts run, so GLUT's idle calls and frames happen only when a
+// test makes them. WEB_ENGINE names the engine (ctest sets it per test).
 "use strict";
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
@@ -9,12 +11,13 @@ const os = require("node:os");
 const path = require("node:path");
 const {execFileSync} = require("node:child_process");
 const {serveSite} = require("../../web/serve.cjs");
+const webdriver = require("./webdriver.cjs");
 
 let puppeteer;
 try {
     puppeteer = require("puppeteer-core");
 } catch {
-    throw new Error("puppeteer-core is missing: scripts/web installs it into build-web/test-tools");
+    throw new Error("puppeteer-core is missing: scripts/web-test-tools installs it into build-web/test-tools");
 }
 
 const site = process.env.WEB_SITE || path.resolve(__dirname, "../../build-web/site");
@@ -24,46 +27,138 @@ const viewers = {
     beamscene: {width: 600, height: 600, background: [0, 0, 0]},
 };
 
-function chromiumPath() {
-    if (process.env.CHROMIUM)
-        return process.env.CHROMIUM;
+// Firefox and WebKit are shown on a display (tests/web/on-xvfb gives them a
+// private one): headless Firefox offers no WebGL on Mesa here.
+const engines = {
+    chromium: {program: "chromium", display: false},
+    firefox: {program: "firefox-esr", display: true},
+    webkit: {program: "WebKitWebDriver", display: true},
+};
+const engine = process.env.WEB_ENGINE || "chromium";
+if (!engines[engine])
+    throw new Error(`WEB_ENGINE=${engine}: not one of ${Object.keys(engines).join(", ")}`);
+// WebKitGTK's own browser, which WebKitWebDriver starts in automation mode.
+const miniBrowser = process.env.MINIBROWSER || "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
+const windowSize = {width: 1000, height: 1000};
+
+function onPath(name) {
     for (const dir of (process.env.PATH || "").split(path.delimiter)) {
-        const file = path.join(dir, "chromium");
+        const file = path.join(dir, name);
         if (fs.existsSync(file))
             return file;
     }
-    throw new Error("no chromium on PATH (Debian package chromium), nor CHROMIUM set");
+    throw new Error(`no ${name} on PATH: scripts/web-test-tools installs the browser engines`);
 }
 
-// One browser and one server for a test file; close() ends both.
+// Scripts for the engine whose driver cannot run one before the page's own
+// (WebKit): the tests' server puts them at the top of the page it serves,
+// named by the page's query (?preload=N). The shipped site carries none.
+const preloads = new Map();
+let preloadCount = 0;
+
+// One engine's browser and a server for a test file; close() ends both.
+// url(name), newPage() and what the server sent (served, a list of
+// [file, bytes]) and refuses (refuse(file) until refuse(null)) are the
+// tests' view of it.
 async function startBrowser({webgl = true} = {}) {
     for (const file of ["index.html", "blockscene.html", "blockscene.js", "blockscene.wasm",
                         "beamscene.html", "beamscene.js", "beamscene.wasm"])
         assert.ok(fs.existsSync(path.join(site, file)), `${file} is not in ${site}: run scripts/web`);
-    const server = await serveSite(site, 0);
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), "viewers-chromium-"));
-    const args = [
-        "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-        "--disable-background-networking", "--disable-component-update", "--disable-sync",
-        "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
-        `--user-data-dir=${profile}`,
-    ];
-    if (!webgl)
-        args.push("--disable-webgl");
-    if (process.getuid?.() === 0)
-        args.push("--no-sandbox");
-    const browser = await puppeteer.launch({
-        executablePath: chromiumPath(), headless: true, args,
-        ignoreDefaultArgs: ["--enable-automation"],
-        defaultViewport: {width: 1000, height: 1000},
+    if (engines[engine].display)
+        assert.ok(process.env.WEB_DISPLAY, `${engine} is shown on a display of its own: run the tests under tests/web/on-xvfb`);
+    const served = [];
+    let refused = null;
+    const server = await serveSite(site, 0, {
+        served: (name, bytes) => served.push([name.replace(/^\//, ""), bytes]),
+        refused: (name) => name.replace(/^\//, "") === refused,
+        preload: (query) => preloads.get(query.get("preload")),
     });
+    const base = `http://127.0.0.1:${server.address().port}/`;
+    let browser;
+    try {
+        browser = await launch[engine](webgl);
+    } catch (e) {
+        await new Promise((resolve) => server.close(resolve));
+        throw new Error(`${engine} did not start: ${e.message}`);
+    }
     return {
+        engine,
         browser,
-        url: (name) => `http://127.0.0.1:${server.address().port}/${name}`,
+        served,
+        url: (name) => base + name,
+        refuse(name) { refused = name; },
+        newPage: () => browser.newPage(),
         async close() {
             await browser.close();
             await new Promise((resolve) => server.close(resolve));
-            fs.rmSync(profile, {recursive: true, force: true});
+        },
+    };
+}
+
+const launch = {
+    async chromium(webgl) {
+        const profile = fs.mkdtempSync(path.join(os.tmpdir(), "viewers-chromium-"));
+        const args = [
+            "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+            "--disable-background-networking", "--disable-component-update", "--disable-sync",
+            "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+            `--user-data-dir=${profile}`,
+        ];
+        if (!webgl)
+            args.push("--disable-webgl");
+        if (process.getuid?.() === 0)
+            args.push("--no-sandbox");
+        const browser = await puppeteer.launch({
+            executablePath: process.env.CHROMIUM || onPath("chromium"), headless: true, args,
+            ignoreDefaultArgs: ["--enable-automation"],
+            defaultViewport: windowSize,
+        });
+        return puppeteerBrowser(browser, () => fs.rmSync(profile, {recursive: true, force: true}));
+    },
+    async firefox(webgl) {
+        const browser = await puppeteer.launch({
+            browser: "firefox", executablePath: process.env.FIREFOX || onPath("firefox-esr"),
+            headless: false, defaultViewport: windowSize,
+            env: {...process.env, DISPLAY: process.env.WEB_DISPLAY},
+            extraPrefsFirefox: webgl ? {} : {"webgl.disabled": true},
+        });
+        return puppeteerBrowser(browser, () => {});
+    },
+    async webkit(webgl) {
+        const args = ["--automation"];
+        if (!webgl)
+            args.push("--enable-webgl=false");
+        const session = await webdriver.start({
+            driver: process.env.WEBKITWEBDRIVER || onPath("WebKitWebDriver"),
+            env: {...process.env, DISPLAY: process.env.WEB_DISPLAY},
+            capabilities: {"webkitgtk:browserOptions": {binary: miniBrowser, args}},
+            windowSize,
+        });
+        return {
+            newPage: async () => ({window: await session.newWindow()}),
+            close: () => session.end(),
+        };
+    },
+};
+
+// A page's problems for puppeteer's engines: console errors, page errors and
+// failed requests, as the engine reports them.
+function puppeteerBrowser(browser, cleanUp) {
+    return {
+        async newPage() {
+            const page = await browser.newPage();
+            page.problems = [];
+            page.on("console", (m) => {
+                if (m.type() === "error")
+                    page.problems.push(`console: ${m.text()}`);
+            });
+            page.on("pageerror", (e) => page.problems.push(`page error: ${e.message}`));
+            page.on("requestfailed", (r) => page.problems.push(`request failed: ${r.url()}`));
+            return page;
+        },
+        async close() {
+            await browser.close();
+            cleanUp();
         },
     };
 }
@@ -158,29 +253,83 @@ function decodePicture({width, height, rgb}) {
     return {width, height, rgb: Buffer.from(rgb, "base64")};
 }
 
+// Runs in a WebKit page before its scripts: console errors, uncaught errors
+// and rejections, and resources that failed to load, in window.testProblems
+// (WebDriver reports none of them).
+function problemWatcher() {
+    const problems = window.testProblems = [];
+    const error = console.error.bind(console);
+    console.error = (...args) => {
+        problems.push(`console: ${args.join(" ")}`);
+        error(...args);
+    };
+    window.addEventListener("error", (e) => problems.push(
+        e.target === window ? `page error: ${e.message}`
+            : `request failed: ${e.target.src ?? e.target.href}`), true);
+    window.addEventListener("unhandledrejection",
+                            (e) => problems.push(`page error: ${e.reason?.message ?? e.reason}`));
+}
+
+// A WebKit page: one WebDriver window, with puppeteer's evaluate and close;
+// page.problems is as of the last evaluate (problems(page) asks anew).
+class WebDriverPage {
+    constructor(window) {
+        this.window = window;
+        this.problems = [];
+    }
+
+    async evaluate(fn, ...args) {
+        const call = typeof fn === "function" ? `(${fn}).apply(null, arguments)` : `(${fn})`;
+        const reply = await this.window.execute(
+            `return Promise.resolve(${call}).then((value) => ({value, problems: ` +
+            "(window.testProblems ?? []).slice()}));", args);
+        this.problems = reply.problems;
+        return reply.value;
+    }
+
+    close() {
+        return this.window.close();
+    }
+}
+
 // A new page whose console errors, page errors and failed requests are
-// collected in page.problems.
-async function watchedPage(chromium) {
-    const page = await chromium.browser.newPage();
-    page.problems = [];
-    page.on("console", (m) => {
-        if (m.type() === "error")
-            page.problems.push(`console: ${m.text()}`);
-    });
-    page.on("pageerror", (e) => page.problems.push(`page error: ${e.message}`));
-    page.on("requestfailed", (r) => page.problems.push(`request failed: ${r.url()}`));
-    return page;
+// collected in page.problems, where the engine reports them.
+async function watchedPage(browser) {
+    const page = await browser.newPage();
+    return page.window ? new WebDriverPage(page.window) : page;
+}
+
+// Loads url in the page, the scripts given run in it before its own.
+async function goto(page, url, preload = []) {
+    if (page instanceof WebDriverPage) {
+        const id = String(++preloadCount);
+        preloads.set(id, [problemWatcher, ...preload].map((fn) => `(${fn})();`).join("\n"));
+        await page.window.navigate(`${url}${url.includes("?") ? "&" : "?"}preload=${id}`);
+        preloads.delete(id);
+        return;
+    }
+    for (const fn of preload)
+        await page.evaluateOnNewDocument(fn);
+    await page.goto(url, {waitUntil: "load"});
 }
 
 // A viewer page under the stepped clock, its module started: the reshape
 // and the first idle call are queued, nothing is drawn yet. Its problems
 // are collected as watchedPage's are.
-async function openViewer(chromium, program) {
-    const page = await watchedPage(chromium);
-    await page.evaluateOnNewDocument(steppedClock);
-    await page.goto(chromium.url(`${program}.html`), {waitUntil: "load"});
+async function openViewer(browser, program) {
+    const page = await watchedPage(browser);
+    await goto(page, browser.url(`${program}.html`), [steppedClock]);
     await page.evaluate(() => window.steppedClock.whenStarted);
     return page;
+}
+
+// Resolves once fn, run in the page, returns true; fails after the time given.
+async function waitFor(page, fn, ms = 30000) {
+    const until = Date.now() + ms;
+    while (!(await page.evaluate(fn))) {
+        assert.ok(Date.now() < until, `waited ${ms} ms for ${fn}`);
+        await new Promise((resolve) => setTimeout(resolve, 50));
+    }
 }
 
 // Picture of the canvas after n more idle calls.
@@ -188,22 +337,94 @@ async function advance(page, n) {
     return decodePicture(await page.evaluate((k) => window.steppedClock.advance(k), n));
 }
 
-// Real key presses through Chromium's input, one by one; an upper-case
-// letter is typed with Shift held, as a user would.
+// WebDriver's values of the named keys the tests type.
+const webdriverKeys = {
+    Space: " ", Enter: "\uE007", Escape: "\uE00C", Tab: "\uE004", Backspace: "\uE003",
+    ArrowLeft: "\uE012", ArrowUp: "\uE013", ArrowRight: "\uE014", ArrowDown: "\uE015",
+    Home: "\uE011", End: "\uE010", F2: "\uE032", Shift: "\uE008",
+    Minus: "-", Period: ".", Slash: "/", Semicolon: ";", Quote: "'", BracketLeft: "[",
+};
+
+// Real key presses through the engine's input (Chromium's and Firefox's
+// through puppeteer, WebKit's through WebDriver actions), one by one: each
+// character of a string, or each entry of a list (a character, or a named
+// key such as "Enter" or "ArrowLeft"). An upper-case letter is typed with
+// Shift held, as a user would.
 async function press(page, keys) {
-    for (const c of keys) {
-        if (/[A-Z]/.test(c)) {
-            await page.keyboard.down("Shift");
-            await page.keyboard.press(`Key${c}`);
-            await page.keyboard.up("Shift");
-        } else if (/[a-z]/.test(c)) {
-            await page.keyboard.press(`Key${c.toUpperCase()}`);
-        } else if (/[0-9]/.test(c)) {
-            await page.keyboard.press(`Digit${c}`);
-        } else {
-            await page.keyboard.press(c);
+    for (const key of typeof keys === "string" ? [...keys] : keys) {
+        const upper = /^[A-Z]$/.test(key);
+        if (page instanceof WebDriverPage) {
+            const value = key.length === 1 ? key : webdriverKeys[key];
+            assert.ok(value, `no WebDriver value for the key ${key}`);
+            const strokes = [{type: "keyDown", value}, {type: "keyUp", value}];
+            if (upper) {
+                strokes.unshift({type: "keyDown", value: webdriverKeys.Shift});
+                strokes.push({type: "keyUp", value: webdriverKeys.Shift});
+            }
+            await page.window.actions([{type: "key", id: "keyboard", actions: strokes}]);
+            continue;
         }
+        // Chromium's keys by their code, so that Shift makes the capital.
+        let name = key;
+        if (engine === "chromium" && /^[a-zA-Z]$/.test(key))
+            name = `Key${key.toUpperCase()}`;
+        else if (engine === "chromium" && /^[0-9]$/.test(key))
+            name = `Digit${key}`;
+        else if (engine === "firefox" && key === "Space")
+            name = " ";
+        if (upper)
+            await page.keyboard.down("Shift");
+        await page.keyboard.press(name);
+        if (upper)
+            await page.keyboard.up("Shift");
     }
+}
+
+// A click with the engine's pointer input (a mouse press and release at the
+// middle of the element the selector names), scrolled into view first.
+async function click(page, selector) {
+    if (page instanceof WebDriverPage) {
+        const [x, y] = await page.evaluate((s) => {
+            const e = document.querySelector(s);
+            e.scrollIntoView({block: "nearest"});
+            const r = e.getBoundingClientRect();
+            return [r.left + r.width / 2, r.top + r.height / 2];
+        }, selector);
+        await page.window.click(x, y);
+        return;
+    }
+    await page.click(selector);
+}
+
+// A PNG file of the element the selector names, as the engine shows it. In
+// WebKit the element is cut out of the window's screenshot, whose WebGL
+// canvas is in place where WebKitWebDriver's element screenshot of it is not.
+async function screenshot(page, selector, file) {
+    if (page instanceof WebDriverPage) {
+        const box = await page.evaluate((s) => {
+            const e = document.querySelector(s);
+            e.scrollIntoView({block: "start", inline: "start"});
+            const r = e.getBoundingClientRect();
+            const scale = window.devicePixelRatio;
+            return [r.left, r.top, r.width, r.height].map((v) => Math.round(v * scale));
+        }, selector);
+        const [x, y, w, h] = box;
+        execFileSync("convert", ["png:-", "-crop", `${w}x${h}+${x}+${y}`, "+repage", file],
+                     {input: await page.window.screenshot()});
+        return;
+    }
+    await (await page.$(selector)).screenshot({path: file});
+}
+
+// The page's console errors, page errors and failed requests so far.
+async function problems(page) {
+    if (page instanceof WebDriverPage)
+        await page.evaluate(() => null);
+    return page.problems;
+}
+
+function close(page) {
+    return page.close();
 }
 
 function readPpm(file) {
@@ -278,6 +499,7 @@ function keepDir() {
 }
 
 module.exports = {
-    viewers, startBrowser, steppedClock, watchedPage, openViewer, advance, press, desktopPicture, agreement,
-    crop, countColour, samePicture, writePpm, readPpm, keepDir,
+    engine, viewers, startBrowser, steppedClock, watchedPage, goto, waitFor, openViewer, advance, press, click,
+    screenshot, problems, close, desktopPicture, agreement, crop, countColour, samePicture, writePpm,
+    readPpm, keepDir,
 };

@@ -1,6 +1,7 @@
 // The page's picture after a course of idle calls and keys against the
-// desktop program's after the same course: the two rasterisers (SwiftShader
-// behind WebGL, Mesa's llvmpipe behind GLX) differ only along edges.
+// desktop program's after the same course: the rasterisers (SwiftShader
+// behind Chromium's WebGL, llvmpipe behind Firefox's and WebKit's, llvmpipe
+// behind the desktop's GLX) differ only along edges.
 "use strict";
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
@@ -52,14 +53,14 @@ function compareColours(program, page, desktop) {
     return off;
 }
 
-let chromium;
+let browser;
 let scratch;
 before(async () => {
-    chromium = await web.startBrowser();
+    browser = await web.startBrowser();
     scratch = fs.mkdtempSync(path.join(os.tmpdir(), "viewers-desktop-"));
 });
 after(async () => {
-    await chromium?.close();
+    await browser?.close();
     if (scratch)
         fs.rmSync(scratch, {recursive: true, force: true});
 });
@@ -72,17 +73,17 @@ for (const [program, list] of Object.entries(courses)) {
                 const file = path.join(scratch, `${program}-${course.join("-")}.ppm`);
                 const desktop = web.desktopPicture(program, course, file);
 
-                const page = await web.openViewer(chromium, program);
+                const page = await web.openViewer(browser, program);
                 let picture = await web.advance(page, course[0]);
                 for (let i = 1; i < course.length; i += 2) {
                     await web.press(page, course[i]);
                     picture = await web.advance(page, course[i + 1]);
                 }
-                assert.deepEqual(page.problems, []);
+                assert.deepEqual(await web.problems(page), []);
                 await page.close();
 
                 const share = web.agreement(picture, desktop.picture, tolerance);
-                t.diagnostic(`${program} after ${name}: ${(share * 100).toFixed(2)} % of pixels ` +
+                t.diagnostic(`${web.engine}: ${program} after ${name}: ${(share * 100).toFixed(2)} % of pixels ` +
                              `within ${tolerance} levels (desktop ${desktop.camera})`);
                 if (share < floor || compareColours(program, picture, desktop.picture).length) {
                     const dir = web.keepDir();
@@ -144,7 +145,7 @@ test("blockscene's dot is drawn at the desktop's size and place", async () => {
     };
     const file = path.join(scratch, "blockscene-dot.ppm");
     const desktop = web.desktopPicture("blockscene", [60], file).picture;
-    const page = await web.openViewer(chromium, "blockscene");
+    const page = await web.openViewer(browser, "blockscene");
     const picture = await web.advance(page, 60);
     await page.close();
     const onDesktop = dots(desktop);
