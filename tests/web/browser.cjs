@@ -427,8 +427,8 @@ function close(page) {
     return page.close();
 }
 
-function readPpm(file) {
-    const data = fs.readFileSync(file);
+// A binary PPM picture from its file, or from the data given.
+function readPpm(file, data = fs.readFileSync(file)) {
     const header = data.toString("latin1", 0, 64).match(/^P6\s+(\d+)\s+(\d+)\s+255\s/);
     assert.ok(header, `${file} is not a binary PPM`);
     const width = Number(header[1]);

@@ -7,6 +7,7 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
+const {execFileSync} = require("node:child_process");
 const {after, before, describe, test} = require("node:test");
 const web = require("./browser.cjs");
 
@@ -159,4 +160,30 @@ test("blockscene's dot is drawn at the desktop's size and place", async () => {
               q.box.every((v, i) => Math.abs(v - d.box[i]) <= 1),
               `dot of ${q.pixels} pixels in ${q.box} on the page, ` +
               `${d.pixels} in ${d.box} on the desktop`);
+});
+
+// The pictures above are read from the page with gl.readPixels; the engine's
+// own screenshot of the canvas (cut from the window's in WebKit) must show
+// the same, so that what is compared is what a person sees.
+test("the canvas on screen shows the picture the tests read", async () => {
+    const page = await web.openViewer(browser, "blockscene");
+    await web.advance(page, 60);
+    await web.press(page, "n");
+    const read = await web.advance(page, 1);
+    const file = path.join(scratch, "blockscene-shown.png");
+    await web.screenshot(page, "#canvas", file);
+    await page.close();
+    const shot = web.readPpm(file, execFileSync("convert", [file, "ppm:-"]));
+    // The screenshot has the canvas's border around the picture.
+    const x = (shot.width - read.width) / 2;
+    const y = (shot.height - read.height) / 2;
+    assert.ok(Number.isInteger(x) && Number.isInteger(y) && x >= 0 && y >= 0,
+              `a ${shot.width} × ${shot.height} screenshot of a ${read.width} × ${read.height} canvas`);
+    const share = web.agreement(web.crop(shot, x, y, read.width, read.height), read, tolerance);
+    if (share < floor) {
+        fs.copyFileSync(file, path.join(web.keepDir(), `blockscene-shown-${web.engine}.png`));
+        web.writePpm(path.join(web.keepDir(), `blockscene-read-${web.engine}.ppm`), read);
+    }
+    assert.ok(share >= floor, `${(share * 100).toFixed(2)} % of the shown pixels within ` +
+              `${tolerance} levels of those read (pictures kept in build-web/test-pictures)`);
 });
