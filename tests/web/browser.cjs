@@ -59,8 +59,9 @@ let preloadCount = 0;
 // One engine's browser and a server for a test file; close() ends both.
 // url(name), newPage() and what the server sent (served, a list of
 // [file, bytes]) and refuses (refuse(file) until refuse(null)) are the
-// tests' view of it.
-async function startBrowser({webgl = true} = {}) {
+// tests' view of it. program names the engine's program (the browser, or
+// WebKit's driver) in place of the one found on PATH.
+async function startBrowser({webgl = true, program} = {}) {
     for (const file of ["index.html", "blockscene.html", "blockscene.js", "blockscene.wasm",
                         "beamscene.html", "beamscene.js", "beamscene.wasm"])
         assert.ok(fs.existsSync(path.join(site, file)), `${file} is not in ${site}: run scripts/web`);
@@ -76,7 +77,7 @@ async function startBrowser({webgl = true} = {}) {
     const base = `http://127.0.0.1:${server.address().port}/`;
     let browser;
     try {
-        browser = await launch[engine](webgl);
+        browser = await launch[engine](webgl, program);
     } catch (e) {
         await new Promise((resolve) => server.close(resolve));
         throw new Error(`${engine} did not start: ${e.message}`);
@@ -96,7 +97,7 @@ async function startBrowser({webgl = true} = {}) {
 }
 
 const launch = {
-    async chromium(webgl) {
+    async chromium(webgl, program) {
         const profile = fs.mkdtempSync(path.join(os.tmpdir(), "viewers-chromium-"));
         const args = [
             "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
@@ -109,27 +110,27 @@ const launch = {
         if (process.getuid?.() === 0)
             args.push("--no-sandbox");
         const browser = await puppeteer.launch({
-            executablePath: process.env.CHROMIUM || onPath("chromium"), headless: true, args,
+            executablePath: program ?? process.env.CHROMIUM ?? onPath("chromium"), headless: true, args,
             ignoreDefaultArgs: ["--enable-automation"],
             defaultViewport: windowSize,
         });
         return puppeteerBrowser(browser, () => fs.rmSync(profile, {recursive: true, force: true}));
     },
-    async firefox(webgl) {
+    async firefox(webgl, program) {
         const browser = await puppeteer.launch({
-            browser: "firefox", executablePath: process.env.FIREFOX || onPath("firefox-esr"),
+            browser: "firefox", executablePath: program ?? process.env.FIREFOX ?? onPath("firefox-esr"),
             headless: false, defaultViewport: windowSize,
             env: {...process.env, DISPLAY: process.env.WEB_DISPLAY},
             extraPrefsFirefox: webgl ? {} : {"webgl.disabled": true},
         });
         return puppeteerBrowser(browser, () => {});
     },
-    async webkit(webgl) {
+    async webkit(webgl, program) {
         const args = ["--automation"];
         if (!webgl)
             args.push("--enable-webgl=false");
         const session = await webdriver.start({
-            driver: process.env.WEBKITWEBDRIVER || onPath("WebKitWebDriver"),
+            driver: program ?? process.env.WEBKITWEBDRIVER ?? onPath("WebKitWebDriver"),
             env: {...process.env, DISPLAY: process.env.WEB_DISPLAY},
             capabilities: {"webkitgtk:browserOptions": {binary: miniBrowser, args}},
             windowSize,

@@ -175,6 +175,13 @@ describe("without WebGL", () => {
     }
 });
 
+// Reported as a failure of the tests that need the engine, never a skip.
+test("an engine whose program is missing fails to start, saying which", async () => {
+    const missing = path.join(__dirname, "no-such-browser");
+    await assert.rejects(web.startBrowser({program: missing}),
+                         new RegExp(`${web.engine} did not start: .*no-such-browser`));
+});
+
 test("the site's server answers on 127.0.0.1 only, with the module's type and nothing outside", async () => {
     const {serveSite} = require("../../web/serve.cjs");
     const site = process.env.WEB_SITE || path.resolve(__dirname, "../../build-web/site");

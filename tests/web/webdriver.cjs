@@ -22,6 +22,9 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // Ends a child process: SIGTERM, sent again every 0.1 s until it is gone,
 // SIGKILL after 5 s.
 async function endChild(child) {
+    // A program that could not be started has no process to end.
+    if (child.pid === undefined)
+        return;
     const gone = new Promise((resolve) => {
         if (child.exitCode !== null || child.signalCode !== null)
             resolve();
