@@ -4,6 +4,7 @@
 // first, so pages used side by side do not mix.
 "use strict";
 const net = require("node:net");
+const os = require("node:os");
 const {spawn} = require("node:child_process");
 
 function freePort() {
@@ -54,9 +55,21 @@ async function start({driver, env, capabilities, windowSize}) {
             reject(new Error(`${driver} ended (${signal ?? code}): ${output.trim()}`)));
     });
     failed.catch(() => {});
-    // A driver left behind by a test that dies is ended with the process.
+    // The driver ends with this process, also when a signal ends it (as
+    // tests/web/on-xvfb's SIGTERM does), as puppeteer ends its browsers.
     const endAtExit = () => child.kill("SIGKILL");
+    const endOnSignal = (signal) => {
+        child.kill("SIGKILL");
+        process.exit(128 + os.constants.signals[signal]);
+    };
+    const stopWatching = () => {
+        process.removeListener("exit", endAtExit);
+        for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"])
+            process.removeListener(signal, endOnSignal);
+    };
     process.once("exit", endAtExit);
+    for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"])
+        process.once(signal, endOnSignal);
     const base = `http://127.0.0.1:${port}`;
 
     async function command(method, route, body) {
@@ -93,11 +106,11 @@ async function start({driver, env, capabilities, windowSize}) {
         // be opened from.
         const home = await command("GET", `/session/${sessionId}/window`);
         return new Session(command, sessionId, home, windowSize, async () => {
-            process.removeListener("exit", endAtExit);
+            stopWatching();
             await endChild(child);
         });
     } catch (e) {
-        process.removeListener("exit", endAtExit);
+        stopWatching();
         await endChild(child);
         throw e;
     }
