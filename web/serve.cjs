@@ -51,7 +51,7 @@ function serveSite(root, port, options = {}) {
             if (path.extname(file) === ".html" && options.preload) {
                 const script = options.preload(url.searchParams);
                 if (script)
-                    body = Buffer.from(String(body).replace(/<head>/i, `$&<script>${script}</script>`));
+                    body = Buffer.from(String(body).replace(/<head[^>]*>/i, `$&<script>${script}</script>`));
             }
             response.writeHead(200, {
                 "Content-Type": types[path.extname(file)] || "application/octet-stream",

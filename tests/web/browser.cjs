@@ -37,8 +37,17 @@ const engines = {
 const engine = process.env.WEB_ENGINE || "chromium";
 if (!engines[engine])
     throw new Error(`WEB_ENGINE=${engine}: not one of ${Object.keys(engines).join(", ")}`);
-// WebKitGTK's own browser, which WebKitWebDriver starts in automation mode.
-const miniBrowser = process.env.MINIBROWSER || "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
+// WebKitGTK's own browser, which WebKitWebDriver starts in automation mode,
+// in the machine's multiarch library folder.
+function miniBrowser() {
+    if (process.env.MINIBROWSER)
+        return process.env.MINIBROWSER;
+    const found = fs.readdirSync("/usr/lib").map((d) => path.join("/usr/lib", d, "webkit2gtk-4.1/MiniBrowser"))
+        .find((file) => fs.existsSync(file));
+    if (!found)
+        throw new Error("no /usr/lib/*/webkit2gtk-4.1/MiniBrowser: scripts/web-test-tools installs WebKitGTK");
+    return found;
+}
 const windowSize = {width: 1000, height: 1000};
 
 function onPath(name) {
@@ -132,7 +141,7 @@ const launch = {
         const session = await webdriver.start({
             driver: program ?? process.env.WEBKITWEBDRIVER ?? onPath("WebKitWebDriver"),
             env: {...process.env, DISPLAY: process.env.WEB_DISPLAY},
-            capabilities: {"webkitgtk:browserOptions": {binary: miniBrowser, args}},
+            capabilities: {"webkitgtk:browserOptions": {binary: miniBrowser(), args}},
             windowSize,
         });
         return {

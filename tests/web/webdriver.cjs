@@ -92,7 +92,7 @@ async function start({driver, env, capabilities, windowSize}) {
                 if ((await command("GET", "/status")).ready)
                     break;
             } catch (e) {
-                if (i >= 100)
+                if (i >= 400)  // 20 s, for a loaded machine
                     throw e;
             }
             await sleep(50);
