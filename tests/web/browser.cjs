@@ -27,15 +27,9 @@ const viewers = {
     beamscene: {width: 600, height: 600, background: [0, 0, 0]},
 };
 
-// Firefox and WebKit are shown on a display (tests/web/on-xvfb gives them a
-// private one): headless Firefox offers no WebGL on Mesa here.
-const engines = {
-    chromium: {program: "chromium", display: false},
-    firefox: {program: "firefox-esr", display: true},
-    webkit: {program: "WebKitWebDriver", display: true},
-};
+const engines = require("./engines.cjs");
 const engine = process.env.WEB_ENGINE || "chromium";
-if (!engines[engine])
+if (!Object.hasOwn(engines, engine))
     throw new Error(`WEB_ENGINE=${engine}: not one of ${Object.keys(engines).join(", ")}`);
 // WebKitGTK's own browser, which WebKitWebDriver starts in automation mode,
 // in the machine's multiarch library folder.

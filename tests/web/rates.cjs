@@ -7,9 +7,9 @@
 // usage: tests/web/rates.cjs chromium|firefox|webkit [RUNS]
 "use strict";
 
-const engines = ["chromium", "firefox", "webkit"];
+const engines = require("./engines.cjs");
 const [engine, runsText = "1"] = process.argv.slice(2);
-if (!engines.includes(engine) || !/^[1-9][0-9]*$/.test(runsText)) {
+if (!Object.hasOwn(engines, engine ?? "") || !/^[1-9][0-9]*$/.test(runsText)) {
     console.error("usage: tests/web/rates.cjs chromium|firefox|webkit [RUNS]");
     process.exit(2);
 }

@@ -16,7 +16,7 @@ function relaunch(script, engine, what) {
         NODE_PATH: process.env.NODE_PATH || path.join(root, "build-web/test-tools/node_modules"),
     };
     const command = [process.execPath, script, ...process.argv.slice(2)];
-    if (engine !== "chromium")
+    if (require("./engines.cjs")[engine].display)
         command.unshift(path.join(__dirname, "on-xvfb"));
     const {status, error} = spawnSync(command[0], command.slice(1), {env, stdio: "inherit"});
     if (error)
