@@ -427,6 +427,11 @@ async function problems(page) {
     return page.problems;
 }
 
+// fn(...args) run in the page; its value, a promise's once settled.
+function evaluate(page, fn, ...args) {
+    return page.evaluate(fn, ...args);
+}
+
 function close(page) {
     return page.close();
 }
@@ -503,7 +508,7 @@ function keepDir() {
 }
 
 module.exports = {
-    engine, viewers, startBrowser, steppedClock, watchedPage, goto, waitFor, openViewer, advance, press, click,
-    screenshot, problems, close, desktopPicture, agreement, crop, countColour, samePicture, writePpm,
-    readPpm, keepDir,
+    engine, viewers, startBrowser, steppedClock, watchedPage, goto, waitFor,
+    openViewer, advance, press, click, screenshot, problems, evaluate, close,
+    desktopPicture, agreement, crop, countColour, samePicture, writePpm, readPpm, keepDir,
 };
