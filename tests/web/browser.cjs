@@ -112,21 +112,20 @@ const launch = {
             args.push("--disable-webgl");
         if (process.getuid?.() === 0)
             args.push("--no-sandbox");
-        const browser = await puppeteer.launch({
+        return withProfile(profile, () => puppeteer.launch({
             executablePath: program ?? process.env.CHROMIUM ?? onPath("chromium"), headless: true, args,
             ignoreDefaultArgs: ["--enable-automation"],
             defaultViewport: windowSize,
-        });
-        return puppeteerBrowser(browser, () => fs.rmSync(profile, {recursive: true, force: true}));
+        }));
     },
     async firefox(webgl, program) {
-        const browser = await puppeteer.launch({
+        const profile = fs.mkdtempSync(path.join(os.tmpdir(), "viewers-firefox-"));
+        return withProfile(profile, () => puppeteer.launch({
             browser: "firefox", executablePath: program ?? process.env.FIREFOX ?? onPath("firefox-esr"),
-            headless: false, defaultViewport: windowSize,
+            headless: false, defaultViewport: windowSize, args: ["--profile", profile],
             env: {...process.env, DISPLAY: process.env.WEB_DISPLAY},
             extraPrefsFirefox: webgl ? {} : {"webgl.disabled": true},
-        });
-        return puppeteerBrowser(browser, () => {});
+        }));
     },
     async webkit(webgl, program) {
         const args = ["--automation"];
@@ -144,6 +143,18 @@ const launch = {
         };
     },
 };
+
+// A browser launched by puppeteer with the profile folder given, which goes
+// when the browser is closed or does not start.
+async function withProfile(profile, launchBrowser) {
+    const removeProfile = () => fs.rmSync(profile, {recursive: true, force: true});
+    try {
+        return puppeteerBrowser(await launchBrowser(), removeProfile);
+    } catch (e) {
+        removeProfile();
+        throw e;
+    }
+}
 
 // A page's problems for puppeteer's engines: console errors, page errors and
 // failed requests, as the engine reports them.
