@@ -206,6 +206,12 @@ async function press(page, keys) {
     }
 }
 
+// A real click (pointer down and up over the element's middle, after
+// scrolling it into view), as a user's mouse makes it.
+async function click(page, selector) {
+    await page.click(selector);
+}
+
 function readPpm(file) {
     const data = fs.readFileSync(file);
     const header = data.toString("latin1", 0, 64).match(/^P6\s+(\d+)\s+(\d+)\s+255\s/);
@@ -278,6 +284,6 @@ function keepDir() {
 }
 
 module.exports = {
-    viewers, startBrowser, steppedClock, watchedPage, openViewer, advance, press, desktopPicture, agreement,
+    viewers, startBrowser, steppedClock, watchedPage, openViewer, advance, press, click, desktopPicture, agreement,
     crop, countColour, samePicture, writePpm, readPpm, keepDir,
 };
