@@ -10,6 +10,7 @@ const path = require("node:path");
 const zlib = require("node:zlib");
 const {after, before, describe, test} = require("node:test");
 const web = require("./browser.cjs");
+const {phone, openViewerWith, closeViewer} = require("./emulated.cjs");
 
 // Every key of each table, stop and go first, then an axis key: the stop
 // must hold the picture and the go move it again.
@@ -17,9 +18,6 @@ const steering = {
     blockscene: {stop: "n", go: "b", rest: ["x", "j", "k", "y", "z"]},
     beamscene: {stop: "j", go: "k", rest: ["x", "i", "m", "y", "z"]},
 };
-// A phone as Chromium emulates one: touch events, 390 × 844 CSS pixels,
-// three device pixels to each.
-const phone = {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true};
 
 let chromium;
 let scratch;
@@ -32,34 +30,6 @@ after(async () => {
     if (scratch)
         fs.rmSync(scratch, {recursive: true, force: true});
 });
-
-// openViewer on a browser whose new pages first take a viewport of their
-// own, or live in a context that saves downloads into a folder.
-async function openViewerWith(program, {viewport, downloads} = {}) {
-    const context = downloads
-        ? await chromium.browser.createBrowserContext({
-            downloadBehavior: {policy: "allow", downloadPath: downloads}})
-        : chromium.browser;
-    const opener = {
-        url: chromium.url,
-        browser: {
-            async newPage() {
-                const page = await context.newPage();
-                if (viewport)
-                    await page.setViewport(viewport);
-                return page;
-            },
-        },
-    };
-    const page = await web.openViewer(opener, program);
-    page.ownContext = downloads ? context : null;
-    return page;
-}
-
-async function closePage(page) {
-    await page.close();
-    await page.ownContext?.close();
-}
 
 const focused = (page) => page.evaluate(() => document.activeElement?.id ?? null);
 
@@ -110,7 +80,7 @@ for (const program of Object.keys(steering)) {
         });
 
         test("on a phone, tapping a key's button steers as typing the key", async () => {
-            const page = await openViewerWith(program, {viewport: phone});
+            const page = await openViewerWith(chromium, program, {viewport: phone});
             const seen = await page.evaluate(() => ({
                 touch: "ontouchstart" in document.documentElement,
                 width: window.innerWidth, ratio: window.devicePixelRatio}));
@@ -121,12 +91,12 @@ for (const program of Object.keys(steering)) {
             });
             assertSameCourse(tapped, typed, "tap");
             assert.deepEqual(page.problems, []);
-            await closePage(page);
+            await closeViewer(page);
         });
 
         test("the key buttons are at least 44 × 44 CSS pixels and named by the table's text", async () => {
             for (const viewport of [null, phone]) {
-                const page = await openViewerWith(program, {viewport});
+                const page = await openViewerWith(chromium, program, {viewport});
                 const where = viewport ? "on a phone" : "on a desktop";
                 const buttons = await page.$$("table.keys th button[data-key]");
                 const keys = [];
@@ -146,7 +116,7 @@ for (const program of Object.keys(steering)) {
                 }
                 const {stop, go, rest} = steering[program];
                 assert.deepEqual([...keys].sort(), [stop, go, ...rest].sort(), `${where}: the keys`);
-                await closePage(page);
+                await closeViewer(page);
             }
         });
 
@@ -178,7 +148,7 @@ for (const program of Object.keys(steering)) {
 
         test("the save button downloads the canvas's own picture as a PNG file", async () => {
             const downloads = fs.mkdtempSync(path.join(scratch, `${program}-`));
-            const page = await openViewerWith(program, {downloads});
+            const page = await openViewerWith(chromium, program, {downloads});
             await web.advance(page, 30);
             await web.press(page, steering[program].stop);
             const held = await web.advance(page, 1);
@@ -194,7 +164,7 @@ for (const program of Object.keys(steering)) {
                       `${file} differs from the canvas in ${differing(saved, held)} pixels`);
             assert.deepEqual(fs.readdirSync(downloads), [`${program}.png`]);
             assert.deepEqual(page.problems, []);
-            await closePage(page);
+            await closeViewer(page);
         });
     });
 }

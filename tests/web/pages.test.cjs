@@ -36,7 +36,7 @@ for (const [program, facts] of Object.entries(web.viewers)) {
             await page.close();
         });
 
-        test("the page, its scripts, style and module weigh under 400 KB", async () => {
+        test("the page, its scripts, style and module weigh at most 250 KB", async () => {
             const page = await chromium.browser.newPage();
             const sizes = {};
             const bodies = [];
@@ -52,7 +52,7 @@ for (const [program, facts] of Object.entries(web.viewers)) {
                              [`${program}.html`, `${program}.js`, `${program}.wasm`,
                               "viewer.css", "viewer.js"].sort());
             const total = Object.values(sizes).reduce((a, b) => a + b, 0);
-            assert.ok(total < 400 * 1024, `${total} bytes: ${JSON.stringify(sizes)}`);
+            assert.ok(total <= 250 * 1000, `${total} bytes: ${JSON.stringify(sizes)}`);
         });
 
         test("the canvas has the keyboard focus on load and again on a click", async () => {
