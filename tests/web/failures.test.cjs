@@ -15,14 +15,12 @@ let chromium;
 before(async () => { chromium = await web.startBrowser(); });
 after(async () => { await chromium?.close(); });
 
-// The message as shown, and whether the canvas still is.
+// The message as shown, and whether the canvas and the size controls
+// still are (laid out, not merely marked hidden).
 const shown = (page) => page.evaluate(() => {
-    const m = document.getElementById("message");
-    const reload = document.getElementById("reload");
-    return {visible: !m.hidden && m.getBoundingClientRect().height > 0,
-            text: document.getElementById("message-text").textContent,
-            reload: !reload.hidden && reload.getBoundingClientRect().height > 0,
-            canvas: !document.getElementById("canvas").hidden};
+    const seen = (id) => document.getElementById(id).getBoundingClientRect().height > 0;
+    return {visible: seen("message"), text: document.getElementById("message-text").textContent,
+            reload: seen("reload"), canvas: seen("canvas"), size: seen("size")};
 });
 
 // A page's message, once it has one, under the page's own clock.
@@ -84,7 +82,8 @@ for (const program of Object.keys(web.viewers)) {
                 const seen = await messageOf(page);
                 assert.match(seen.text, new RegExp(`^${program} ${start.says.replaceAll("NAME", program)}`));
                 assert.match(seen.text, /reload the page/i);
-                assert.deepEqual({visible: seen.visible, canvas: seen.canvas}, {visible: true, canvas: false});
+                assert.deepEqual({visible: seen.visible, canvas: seen.canvas, size: seen.size},
+                                 {visible: true, canvas: false, size: false});
                 await page.close();
             });
         }
@@ -108,8 +107,8 @@ for (const program of Object.keys(web.viewers)) {
             const seen = await shown(page);
             assert.match(seen.text, new RegExp(`^${program} cannot start from a file opened on disk`));
             assert.match(seen.text, /over HTTP: run scripts\/web --serve/);
-            assert.deepEqual({visible: seen.visible, canvas: seen.canvas, reload: seen.reload},
-                             {visible: true, canvas: false, reload: false});
+            assert.deepEqual({visible: seen.visible, canvas: seen.canvas, size: seen.size, reload: seen.reload},
+                             {visible: true, canvas: false, size: false, reload: false});
             assert.ok(!requests.includes(`${program}.wasm`) && !requests.includes(`${program}.js`),
                       `the module was fetched all the same: ${requests}`);
             assert.deepEqual(page.problems, []);
@@ -138,8 +137,8 @@ for (const program of Object.keys(web.viewers)) {
             await page.evaluate(() => { window.steppedClock.idle(10); window.steppedClock.frame(); });
             const seen = await shown(page);
             assert.match(seen.text, new RegExp(`^${program} lost its WebGL context: .* Reload the page`));
-            assert.deepEqual({visible: seen.visible, canvas: seen.canvas, reload: seen.reload},
-                             {visible: true, canvas: false, reload: true});
+            assert.deepEqual({visible: seen.visible, canvas: seen.canvas, size: seen.size, reload: seen.reload},
+                             {visible: true, canvas: false, size: false, reload: true});
             assert.deepEqual(page.problems, []);
             // The offered reload starts the viewer again.
             await Promise.all([page.waitForNavigation({waitUntil: "load"}), web.click(page, "#reload")]);
