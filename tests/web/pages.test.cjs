@@ -49,7 +49,7 @@ for (const [program, facts] of Object.entries(web.viewers)) {
                              [`${program}.html`, `${program}.js`, `${program}.wasm`,
                               "viewer.css", "viewer.js"].sort());
             const total = Object.values(sizes).reduce((a, b) => a + b, 0);
-            assert.ok(total <= 250 * 1024, `${total} bytes: ${JSON.stringify(sizes)}`);
+            assert.ok(total <= 250 * 1000, `${total} bytes: ${JSON.stringify(sizes)}`);
         });
 
         test("the canvas has the keyboard focus on load and again on a click", async () => {

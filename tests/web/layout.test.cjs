@@ -1,0 +1,70 @@
+// The page on a screen narrower than the window: no horizontal scrolling,
+// the canvas shown at the page's width while its drawing buffer keeps the
+// window's size, so the picture is the same picture, smaller.
+"use strict";
+const assert = require("node:assert/strict");
+const {after, before, describe, test} = require("node:test");
+const web = require("./browser.cjs");
+const {phone, openViewerWith} = require("./emulated.cjs");
+
+// 360 CSS pixels wide: a phone as Chromium emulates one (its layout
+// viewport widens to fit content that overflows), and a narrow desktop
+// window.
+const narrow = {
+    phone: {...phone, width: 360, height: 740},
+    "narrow window": {width: 360, height: 800},
+};
+
+let chromium;
+before(async () => { chromium = await web.startBrowser(); });
+after(async () => { await chromium?.close(); });
+
+// What the page shows: its width against the viewport's, the canvas's
+// box and its drawing buffer.
+const layout = (page) => page.evaluate(() => {
+    const c = document.getElementById("canvas");
+    const box = c.getBoundingClientRect();
+    return {scrollWidth: document.documentElement.scrollWidth, innerWidth: window.innerWidth,
+            right: box.right, shown: [box.width, box.height], attributes: [c.width, c.height],
+            buffer: [window.Module.ctx.drawingBufferWidth, window.Module.ctx.drawingBufferHeight]};
+});
+
+for (const [program, {width: w, height: h}] of Object.entries(web.viewers)) {
+    describe(program, () => {
+        let wide;
+        before(async () => {
+            const page = await web.openViewer(chromium, program);
+            wide = await web.advance(page, 30);
+            await page.close();
+        });
+
+        for (const [name, viewport] of Object.entries(narrow)) {
+            test(`${name}, 360 wide: no horizontal scrolling, the canvas scaled with its buffer at ${w} × ${h}`, async () => {
+                const page = await openViewerWith(chromium, program, {viewport});
+                const picture = await web.advance(page, 30);
+                for (const [size, width, height] of [["the window's size", w, h],
+                                                      ["a size set in the page", w + 400, h - 100]]) {
+                    if (width !== w) {
+                        await page.$eval("#width", (e, v) => { e.value = v; }, String(width));
+                        await page.$eval("#height", (e, v) => { e.value = v; }, String(height));
+                        await web.click(page, "#size button[type=submit]");
+                        await web.advance(page, 1);
+                    }
+                    const seen = await layout(page);
+                    assert.equal(seen.innerWidth, 360, `${size}: the page is laid out ${seen.innerWidth} wide`);
+                    assert.ok(seen.scrollWidth <= 360 && seen.right <= 360,
+                              `${size}: the page scrolls sideways (${seen.scrollWidth} wide, canvas to ${seen.right})`);
+                    assert.deepEqual({attributes: seen.attributes, buffer: seen.buffer},
+                                     {attributes: [width, height], buffer: [width, height]}, size);
+                    // Scaled, not cut or stretched: 16 px margins each side.
+                    assert.ok(Math.abs(seen.shown[0] - 328) <= 1, `${size}: shown ${seen.shown[0]} wide`);
+                    assert.ok(Math.abs(seen.shown[1] - seen.shown[0] * height / width) <= 1,
+                              `${size}: shown ${seen.shown.join(" × ")} for ${width} × ${height}`);
+                }
+                assert.ok(web.samePicture(picture, wide), "the picture differs from the wide page's");
+                assert.deepEqual(page.problems, []);
+                await page.close();
+            });
+        }
+    });
+}
