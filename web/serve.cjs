@@ -19,7 +19,8 @@ const types = {
 // Resolves with the listening server; port 0 takes a free one. Options, for
 // the browser tests only: served(name, bytes) hears of each file sent (its
 // size on disk); refused(name) true ends that request's connection unanswered,
-// as a failed download; preload(query) gives the text of a script to put first
+// as a failed download, and an answer {status, type, body} is sent in place
+// of the file; preload(query) gives the text of a script to put first
 // in an HTML page's head, for engines whose driver cannot run one before the
 // page's own.
 function serveSite(root, port, options = {}) {
@@ -38,8 +39,16 @@ function serveSite(root, port, options = {}) {
             response.writeHead(403).end();
             return;
         }
-        if (options.refused?.(name)) {
+        const refusal = options.refused?.(name);
+        if (refusal === true) {
             request.socket.destroy();
+            return;
+        }
+        if (refusal) {
+            const body = Buffer.from(refusal.body);
+            response.writeHead(refusal.status, {"Content-Type": refusal.type, "Content-Length": body.length,
+                                                "Cache-Control": "no-cache"});
+            response.end(request.method === "HEAD" ? undefined : body);
             return;
         }
         fs.readFile(file, (error, body) => {

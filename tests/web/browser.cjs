@@ -61,10 +61,12 @@ let preloadCount = 0;
 
 // One engine's browser and a server for a test file; close() ends both.
 // url(name), newPage() and what the server sent (served, a list of
-// [file, bytes]) and refuses (refuse(file) until refuse(null)) are the
-// tests' view of it. program names the engine's program (the browser, or
+// [file, bytes]) and refuses (refuse(file, answer) until refuse(null): the
+// request ended unanswered, or the answer {status, type, body} in place of
+// the file) are the tests' view of it. webgl and javascript false turn those
+// off in the engine; program names the engine's program (the browser, or
 // WebKit's driver) in place of the one found on PATH.
-async function startBrowser({webgl = true, program} = {}) {
+async function startBrowser({webgl = true, javascript = true, program} = {}) {
     for (const file of ["index.html", "blockscene.html", "blockscene.js", "blockscene.wasm",
                         "beamscene.html", "beamscene.js", "beamscene.wasm"])
         assert.ok(fs.existsSync(path.join(site, file)), `${file} is not in ${site}: run scripts/web`);
@@ -72,15 +74,16 @@ async function startBrowser({webgl = true, program} = {}) {
         assert.ok(process.env.WEB_DISPLAY, `${engine} is shown on a display of its own: run the tests under tests/web/on-xvfb`);
     const served = [];
     let refused = null;
+    let answer = true;
     const server = await serveSite(site, 0, {
         served: (name, bytes) => served.push([name.replace(/^\//, ""), bytes]),
-        refused: (name) => name.replace(/^\//, "") === refused,
+        refused: (name) => name.replace(/^\//, "") === refused && answer,
         preload: (query) => preloads.get(query.get("preload")),
     });
     const base = `http://127.0.0.1:${server.address().port}/`;
     let browser;
     try {
-        browser = await launch[engine](webgl, program);
+        browser = await launch[engine]({webgl, javascript, program});
     } catch (e) {
         await new Promise((resolve) => server.close(resolve));
         throw new Error(`${engine} did not start: ${e.message}`);
@@ -90,7 +93,10 @@ async function startBrowser({webgl = true, program} = {}) {
         browser,
         served,
         url: (name) => base + name,
-        refuse(name) { refused = name; },
+        refuse(name, instead = true) {
+            refused = name;
+            answer = instead;
+        },
         newPage: () => browser.newPage(),
         async close() {
             await browser.close();
@@ -100,7 +106,7 @@ async function startBrowser({webgl = true, program} = {}) {
 }
 
 const launch = {
-    async chromium(webgl, program) {
+    async chromium({webgl, javascript, program}) {
         const profile = fs.mkdtempSync(path.join(os.tmpdir(), "viewers-chromium-"));
         const args = [
             "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
@@ -110,6 +116,8 @@ const launch = {
         ];
         if (!webgl)
             args.push("--disable-webgl");
+        if (!javascript)
+            args.push("--blink-settings=scriptEnabled=false");
         if (process.getuid?.() === 0)
             args.push("--no-sandbox");
         return withProfile(profile, () => puppeteer.launch({
@@ -118,19 +126,22 @@ const launch = {
             defaultViewport: windowSize,
         }));
     },
-    async firefox(webgl, program) {
+    async firefox({webgl, javascript, program}) {
         const profile = fs.mkdtempSync(path.join(os.tmpdir(), "viewers-firefox-"));
         return withProfile(profile, () => puppeteer.launch({
             browser: "firefox", executablePath: program ?? process.env.FIREFOX ?? onPath("firefox-esr"),
             headless: false, defaultViewport: windowSize, args: ["--profile", profile],
             env: {...process.env, DISPLAY: process.env.WEB_DISPLAY},
-            extraPrefsFirefox: webgl ? {} : {"webgl.disabled": true},
+            extraPrefsFirefox: {...(webgl ? {} : {"webgl.disabled": true}),
+                                ...(javascript ? {} : {"javascript.enabled": false})},
         }));
     },
-    async webkit(webgl, program) {
+    async webkit({webgl, javascript, program}) {
         const args = ["--automation"];
         if (!webgl)
             args.push("--enable-webgl=false");
+        if (!javascript)
+            args.push("--enable-javascript=false");
         const session = await webdriver.start({
             driver: program ?? process.env.WEBKITWEBDRIVER ?? onPath("WebKitWebDriver"),
             env: {...process.env, DISPLAY: process.env.WEB_DISPLAY},
@@ -302,6 +313,11 @@ class WebDriverPage {
         return reply.value;
     }
 
+    // Commands go to one window at a time, so each page is in front for its own.
+    bringToFront() {
+        return this.window.run(() => null);
+    }
+
     close() {
         return this.window.close();
     }
@@ -314,13 +330,13 @@ async function watchedPage(browser) {
     return page.window ? new WebDriverPage(page.window) : page;
 }
 
-// Loads url in the page, the scripts given run in it before its own.
+// Loads url in the page, the scripts given run in it before its own, also
+// when the page reloads itself (WebKit's preload is kept for that).
 async function goto(page, url, preload = []) {
     if (page instanceof WebDriverPage) {
         const id = String(++preloadCount);
         preloads.set(id, [problemWatcher, ...preload].map((fn) => `(${fn})();`).join("\n"));
         await page.window.navigate(`${url}${url.includes("?") ? "&" : "?"}preload=${id}`);
-        preloads.delete(id);
         return;
     }
     for (const fn of preload)
@@ -328,21 +344,60 @@ async function goto(page, url, preload = []) {
     await page.goto(url, {waitUntil: "load"});
 }
 
+// A phone as Chromium emulates one: touch events, 390 × 844 CSS pixels,
+// three device pixels to each (a viewport for openViewer in Chromium only).
+const phone = {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true};
+
+// The page's viewport made width × height CSS pixels: puppeteer's viewport
+// (Chromium's emulation, with a phone's touch and scale where given), or
+// WebKit's window made as much larger as its frame and toolbar take.
+// WebKit's window is no narrower than MiniBrowser's toolbar allows: the
+// size reached is checked.
+async function setViewport(page, viewport) {
+    if (page instanceof WebDriverPage) {
+        assert.deepEqual(Object.keys(viewport).sort(), ["height", "width"],
+                         "WebKit's window has a size and nothing else to emulate");
+        await page.window.setRect(viewport);
+        const [w, h] = await page.evaluate(() => [window.outerWidth - window.innerWidth,
+                                                  window.outerHeight - window.innerHeight]);
+        await page.window.setRect({width: viewport.width + w, height: viewport.height + h});
+        const seen = await page.evaluate(() => [window.innerWidth, window.innerHeight]);
+        assert.deepEqual(seen, [viewport.width, viewport.height], "WebKit's viewport");
+        return;
+    }
+    await page.setViewport(viewport);
+}
+
+// The narrowest viewport WebKit's window gives (MiniBrowser's toolbar), in
+// CSS pixels; other engines have none that a test meets.
+const narrowest = {chromium: 0, firefox: 0, webkit: 447}[engine];
+
 // A viewer page under the stepped clock, its module started: the reshape
 // and the first idle call are queued, nothing is drawn yet. Its problems
-// are collected as watchedPage's are.
-async function openViewer(browser, program) {
+// are collected as watchedPage's are. A viewport given is set before the
+// page loads.
+async function openViewer(browser, program, {viewport} = {}) {
     const page = await watchedPage(browser);
+    if (viewport)
+        await setViewport(page, viewport);
     await goto(page, browser.url(`${program}.html`), [steppedClock]);
     await page.evaluate(() => window.steppedClock.whenStarted);
     return page;
 }
 
-// Resolves once fn, run in the page, returns true; fails after the time given.
+// Resolves once fn, run in the page, returns true; fails after the time
+// given. A page between two documents (navigating) is asked again.
 async function waitFor(page, fn, ms = 30000) {
     const until = Date.now() + ms;
-    while (!(await page.evaluate(fn))) {
-        assert.ok(Date.now() < until, `waited ${ms} ms for ${fn}`);
+    for (;;) {
+        let error = null;
+        try {
+            if (await page.evaluate(fn))
+                return;
+        } catch (e) {
+            error = e;
+        }
+        assert.ok(Date.now() < until, `waited ${ms} ms for ${fn}${error ? `: ${error.message}` : ""}`);
         await new Promise((resolve) => setTimeout(resolve, 50));
     }
 }
@@ -429,6 +484,25 @@ async function screenshot(page, selector, file) {
         return;
     }
     await (await page.$(selector)).screenshot({path: file});
+}
+
+// The role and the accessible name of the element the selector names, as
+// the engine's accessibility tree has them, when they are the role and name
+// expected ({role, name}). WebKit computes them for WebDriver (Get Computed
+// Role and Label); Chromium and Firefox find the elements of that role and
+// name (puppeteer's ARIA query: Chromium's accessibility tree, Firefox's
+// through WebDriver BiDi's accessibility locator), which must include this
+// one; otherwise what was found instead is said.
+async function accessible(page, selector, expected) {
+    if (page instanceof WebDriverPage)
+        return page.window.computed(selector);
+    const found = await page.$$(`::-p-aria([name=${JSON.stringify(expected.name)}]` +
+                                `[role=${JSON.stringify(expected.role)}])`);
+    for (const handle of found) {
+        if (await handle.evaluate((e, s) => e === document.querySelector(s), selector))
+            return expected;
+    }
+    return {role: `none of the ${found.length} elements of the role and name expected`, name: selector};
 }
 
 // The page's console errors, page errors and failed requests so far.
@@ -519,7 +593,7 @@ function keepDir() {
 }
 
 module.exports = {
-    engine, viewers, startBrowser, steppedClock, watchedPage, goto, waitFor,
-    openViewer, advance, press, click, screenshot, problems, evaluate, close,
+    engine, viewers, phone, narrowest, startBrowser, steppedClock, watchedPage, goto, waitFor,
+    setViewport, openViewer, advance, press, click, screenshot, accessible, problems, evaluate, close,
     desktopPicture, agreement, crop, countColour, samePicture, writePpm, readPpm, keepDir,
 };

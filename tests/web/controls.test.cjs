@@ -1,16 +1,13 @@
-// The page's own controls: each key of the table as a button that a click,
-// or a tap on a phone, turns into the same key for GLUT as typing it; the
-// buttons' size and names; keys typed into the size fields kept there; and
-// the picture saved as a PNG file.
+// The page's own controls, in each engine: each key of the table as a
+// button that a click (or, in Chromium's phone emulation, a tap) turns into
+// the same key for GLUT as typing it; the buttons' size and accessible
+// names; keys typed into the size fields kept there; and the picture saved
+// as a PNG file.
 "use strict";
 const assert = require("node:assert/strict");
-const fs = require("node:fs");
-const os = require("node:os");
-const path = require("node:path");
 const zlib = require("node:zlib");
 const {after, before, describe, test} = require("node:test");
 const web = require("./browser.cjs");
-const {phone, openViewerWith, closeViewer} = require("./emulated.cjs");
 
 // Every key of each table, stop and go first, then an axis key: the stop
 // must hold the picture and the go move it again.
@@ -19,17 +16,18 @@ const steering = {
     beamscene: {stop: "j", go: "k", rest: ["x", "i", "m", "y", "z"]},
 };
 
-let chromium;
-let scratch;
-before(async () => {
-    chromium = await web.startBrowser();
-    scratch = fs.mkdtempSync(path.join(os.tmpdir(), "viewers-controls-"));
-});
-after(async () => {
-    await chromium?.close();
-    if (scratch)
-        fs.rmSync(scratch, {recursive: true, force: true});
-});
+let browser;
+before(async () => { browser = await web.startBrowser(); });
+after(async () => { await browser?.close(); });
+
+// Touch is Chromium's phone emulation alone: puppeteer emulates no touch
+// screen in Firefox, and WebKitWebDriver has none.
+const phoneOnly = (t) => {
+    if (web.engine === "chromium")
+        return false;
+    t.skip(`a phone (touch, 390 × 844, device scale 3) is emulated in Chromium only, not in ${web.engine}`);
+    return true;
+};
 
 const focused = (page) => page.evaluate(() => document.activeElement?.id ?? null);
 
@@ -62,67 +60,68 @@ for (const program of Object.keys(steering)) {
     describe(program, () => {
         let typed;
         before(async () => {
-            const page = await web.openViewer(chromium, program);
+            const page = await web.openViewer(browser, program);
             typed = await course(page, program, (key) => web.press(page, key));
-            assert.deepEqual(page.problems, []);
+            assert.deepEqual(await web.problems(page), []);
             await page.close();
         });
 
         test("clicking a key's button steers as typing the key, and gives the canvas the focus", async () => {
-            const page = await web.openViewer(chromium, program);
+            const page = await web.openViewer(browser, program);
             const clicked = await course(page, program, async (key) => {
                 await web.click(page, `button[data-key="${key}"]`);
                 assert.equal(await focused(page), "canvas", `focus after clicking ${key}`);
             });
             assertSameCourse(clicked, typed, "click");
-            assert.deepEqual(page.problems, []);
+            assert.deepEqual(await web.problems(page), []);
             await page.close();
         });
 
-        test("on a phone, tapping a key's button steers as typing the key", async () => {
-            const page = await openViewerWith(chromium, program, {viewport: phone});
+        test("in Chromium's phone emulation, tapping a key's button steers as typing the key", async (t) => {
+            if (phoneOnly(t))
+                return;
+            const page = await web.openViewer(browser, program, {viewport: web.phone});
             const seen = await page.evaluate(() => ({
                 touch: "ontouchstart" in document.documentElement,
                 width: window.innerWidth, ratio: window.devicePixelRatio}));
-            assert.deepEqual(seen, {touch: true, width: phone.width, ratio: phone.deviceScaleFactor});
+            assert.deepEqual(seen, {touch: true, width: web.phone.width, ratio: web.phone.deviceScaleFactor});
             const tapped = await course(page, program, async (key) => {
                 await page.tap(`button[data-key="${key}"]`);
                 assert.equal(await focused(page), "canvas", `focus after tapping ${key}`);
             });
             assertSameCourse(tapped, typed, "tap");
-            assert.deepEqual(page.problems, []);
-            await closeViewer(page);
+            assert.deepEqual(await web.problems(page), []);
+            await page.close();
         });
 
-        test("the key buttons are at least 44 × 44 CSS pixels and named by the table's text", async () => {
-            for (const viewport of [null, phone]) {
-                const page = await openViewerWith(chromium, program, {viewport});
-                const where = viewport ? "on a phone" : "on a desktop";
-                const buttons = await page.$$("table.keys th button[data-key]");
-                const keys = [];
-                for (const button of buttons) {
-                    const seen = await button.evaluate((b) => {
+        for (const [where, viewport] of [["on a desktop", null], ["in Chromium's phone emulation", web.phone]]) {
+            test(`${where}, the key buttons are at least 44 × 44 CSS pixels and named by the table's text`, async (t) => {
+                if (viewport && phoneOnly(t))
+                    return;
+                const page = await web.openViewer(browser, program, {viewport});
+                const buttons = await page.evaluate(() => [...document.querySelectorAll("table.keys th button[data-key]")]
+                    .map((b) => {
                         const box = b.getBoundingClientRect();
                         return {key: b.dataset.key, text: b.textContent, width: box.width, height: box.height,
                                 row: b.closest("tr").querySelector("td").textContent};
-                    });
-                    keys.push(seen.key);
+                    }));
+                for (const seen of buttons) {
                     assert.equal(seen.text, seen.key, "a button's text is its key");
                     assert.ok(seen.width >= 44 && seen.height >= 44,
                               `${where}, ${seen.key} is ${seen.width} × ${seen.height} CSS pixels`);
-                    const named = await page.accessibility.snapshot({root: button, interestingOnly: false});
-                    assert.deepEqual({role: named.role, name: named.name},
-                                     {role: "button", name: `${seen.key} ${seen.row}`});
+                    const expected = {role: "button", name: `${seen.key} ${seen.row}`};
+                    assert.deepEqual(await web.accessible(page, `button[data-key="${seen.key}"]`, expected),
+                                     expected, `${where}: the button ${seen.key} as a screen reader hears it`);
                 }
                 const {stop, go, rest} = steering[program];
-                assert.deepEqual([...keys].sort(), [stop, go, ...rest].sort(), `${where}: the keys`);
-                await closeViewer(page);
-            }
-        });
+                assert.deepEqual(buttons.map((b) => b.key).sort(), [stop, go, ...rest].sort(), `${where}: the keys`);
+                await page.close();
+            });
+        }
 
         test("keys typed into the width field stay in the field", async () => {
-            const page = await web.openViewer(chromium, program);
-            const plain = await web.openViewer(chromium, program);
+            const page = await web.openViewer(browser, program);
+            const plain = await web.openViewer(browser, program);
             await web.advance(page, 30);
             await web.advance(plain, 30);
             // A click reaches only the page in front.
@@ -135,20 +134,20 @@ for (const program of Object.keys(steering)) {
                 assert.ok(web.samePicture(await web.advance(page, n), await web.advance(plain, n)),
                           `the keys typed into the field reached the program (${n} idle calls on)`);
             // Digits are the field's own: typed there, then Enter resizes.
-            await page.$eval("#width", (e) => e.select());
+            await page.evaluate(() => document.getElementById("width").select());
             await web.press(page, "640");
-            assert.equal(await page.$eval("#width", (e) => e.value), "640");
-            await page.keyboard.press("Enter");
+            assert.equal(await page.evaluate(() => document.getElementById("width").value), "640");
+            await web.press(page, ["Enter"]);
             const wide = await web.advance(page, 1);
             assert.deepEqual([wide.width, wide.height], [640, web.viewers[program].height]);
-            assert.deepEqual(page.problems, []);
+            assert.deepEqual(await web.problems(page), []);
             await page.close();
             await plain.close();
         });
 
         test("the save button downloads the canvas's own picture as a PNG file", async () => {
-            const downloads = fs.mkdtempSync(path.join(scratch, `${program}-`));
-            const page = await openViewerWith(chromium, program, {downloads});
+            const page = await web.openViewer(browser, program);
+            await page.evaluate(catchDownloads);
             await web.advance(page, 30);
             await web.press(page, steering[program].stop);
             const held = await web.advance(page, 1);
@@ -156,28 +155,41 @@ for (const program of Object.keys(steering)) {
             assert.equal(await focused(page), "canvas", "focus after the save button");
             // The picture is taken from the next frame drawn.
             assert.ok(web.samePicture(await web.advance(page, 1), held), "the stopped picture moved");
-            const file = path.join(downloads, `${program}.png`);
-            const saved = decodePng(await waitForFile(file));
+            await web.waitFor(page, () => window.downloads.length > 0, 10000);
+            const files = await page.evaluate(() => Promise.all(window.downloads));
+            assert.deepEqual(files.map((f) => f.name), [`${program}.png`], "the files downloaded");
+            const saved = decodePng(Buffer.from(files[0].data, "base64"));
             assert.deepEqual([saved.width, saved.height],
                              [web.viewers[program].width, web.viewers[program].height]);
             assert.ok(web.samePicture(saved, held),
-                      `${file} differs from the canvas in ${differing(saved, held)} pixels`);
-            assert.deepEqual(fs.readdirSync(downloads), [`${program}.png`]);
-            assert.deepEqual(page.problems, []);
-            await closeViewer(page);
+                      `${program}.png differs from the canvas in ${differing(saved, held)} pixels`);
+            assert.deepEqual(await web.problems(page), []);
+            await page.close();
         });
     });
 }
 
-// A finished download: Chromium writes under another name and renames.
-async function waitForFile(file) {
-    for (let i = 0; i < 200; ++i) {
-        if (fs.existsSync(file))
-            return fs.readFileSync(file);
-        await new Promise((resolve) => setTimeout(resolve, 50));
-    }
-    throw new Error(`${file} did not appear within 10 s; the folder holds ` +
-                    JSON.stringify(fs.readdirSync(path.dirname(file))));
+// Runs in the page: a link followed to download a file (as the save button
+// does) hands the file to the test instead of the engine's download, which
+// no driver of all three engines can direct to a folder: the file's name
+// and its bytes (base64) in window.downloads, as promises.
+function catchDownloads() {
+    window.downloads = [];
+    const follow = HTMLAnchorElement.prototype.click;
+    HTMLAnchorElement.prototype.click = function () {
+        if (!this.hasAttribute("download")) {
+            follow.call(this);
+            return;
+        }
+        const name = this.download;
+        window.downloads.push(fetch(this.href).then((r) => r.arrayBuffer()).then((bytes) => {
+            let text = "";
+            const all = new Uint8Array(bytes);
+            for (let i = 0; i < all.length; i += 0x8000)
+                text += String.fromCharCode.apply(null, all.subarray(i, i + 0x8000));
+            return {name, data: btoa(text)};
+        }));
+    };
 }
 
 function differing(a, b) {

@@ -1,7 +1,8 @@
 // The pages themselves: they load cleanly, carry the title, a canvas of the
 // program's window size with the keyboard focus and the key table beneath
 // it; a resized canvas keeps the scene centred and undistorted; and a browser
-// without WebGL, or a module that does not load, gets a message, not a blank.
+// without WebGL gets a message, not a blank (the page's other failures are
+// failures.test.cjs's).
 // The site as shipped carries none of the tests' scripts.
 "use strict";
 const assert = require("node:assert/strict");
@@ -111,26 +112,6 @@ for (const [program, facts] of Object.entries(web.viewers)) {
             assert.deepEqual([back.width, back.height], [w, h], "size after the reset button");
             assert.ok(web.agreement(back, square, 0) === 1, "the picture after the reset button");
             assert.deepEqual(await web.problems(page), []);
-            await page.close();
-        });
-
-        // The server ends the module's download unanswered.
-        test("a module that cannot be fetched leaves a message in the page", async () => {
-            const page = await web.watchedPage(browser);
-            browser.refuse(`${program}.wasm`);
-            try {
-                await web.goto(page, browser.url(`${program}.html`));
-                await web.waitFor(page, () => window.viewerFailure !== undefined);
-            } finally {
-                browser.refuse(null);
-            }
-            const shown = await page.evaluate(() => ({
-                message: document.getElementById("message").textContent,
-                visible: !document.getElementById("message").hidden,
-                canvas: !document.getElementById("canvas").hidden,
-            }));
-            assert.ok(shown.visible && !shown.canvas, "message shown, canvas hidden");
-            assert.match(shown.message, new RegExp(`^${program} stopped: `));
             await page.close();
         });
     });

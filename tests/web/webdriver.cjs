@@ -201,6 +201,22 @@ class Window {
         }]);
     }
 
+    // The window's outer size in CSS pixels.
+    setRect(rect) {
+        return this.run((command) => command("POST", "/window/rect", rect));
+    }
+
+    // The role and the accessible name the engine computes for the first
+    // element the CSS selector finds.
+    async computed(selector) {
+        return this.run(async (command) => {
+            const found = await command("POST", "/element", {using: "css selector", value: selector});
+            const id = Object.values(found)[0];
+            return {role: await command("GET", `/element/${id}/computedrole`),
+                    name: await command("GET", `/element/${id}/computedlabel`)};
+        });
+    }
+
     // The window's viewport as PNG data.
     screenshot() {
         return this.run(async (command) => Buffer.from(await command("GET", "/screenshot"), "base64"));
