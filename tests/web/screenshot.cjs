@@ -18,7 +18,9 @@ async function main() {
     const web = require("./browser.cjs");
     const browser = await web.startBrowser();
     try {
-        const page = await web.openViewer(browser, program);
+        // Tall enough for the whole page with its key buttons in each
+        // engine (WebKit's window is 1000 high with its toolbar).
+        const page = await web.openViewer(browser, program, {viewport: {width: 1000, height: 1100}});
         await web.advance(page, Number(idles));
         await web.screenshot(page, "main", path.resolve(out));
         const problems = await web.problems(page);
