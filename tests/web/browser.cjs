@@ -492,7 +492,7 @@ async function screenshot(page, selector, file) {
 // Role and Label); Chromium and Firefox find the elements of that role and
 // name (puppeteer's ARIA query: Chromium's accessibility tree, Firefox's
 // through WebDriver BiDi's accessibility locator), which must include this
-// one; otherwise what was found instead is said.
+// one; otherwise that it is not so is said.
 async function accessible(page, selector, expected) {
     if (page instanceof WebDriverPage)
         return page.window.computed(selector);
@@ -502,7 +502,8 @@ async function accessible(page, selector, expected) {
         if (await handle.evaluate((e, s) => e === document.querySelector(s), selector))
             return expected;
     }
-    return {role: `none of the ${found.length} elements of the role and name expected`, name: selector};
+    return {role: expected.role,
+            name: `not ${JSON.stringify(expected.name)}: ${found.length} other elements have that role and name`};
 }
 
 // The page's console errors, page errors and failed requests so far.

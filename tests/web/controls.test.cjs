@@ -20,12 +20,14 @@ let browser;
 before(async () => { browser = await web.startBrowser(); });
 after(async () => { await browser?.close(); });
 
-// Touch is Chromium's phone emulation alone: puppeteer emulates no touch
-// screen in Firefox, and WebKitWebDriver has none.
+// The phone is Chromium's emulation (touch events, a mobile viewport 390 ×
+// 844 at device scale 3), as the tests ask for it: puppeteer gives Firefox
+// a viewport's size and scale alone, with no touch screen, and
+// WebKitWebDriver a window's size alone.
 const phoneOnly = (t) => {
     if (web.engine === "chromium")
         return false;
-    t.skip(`a phone (touch, 390 × 844, device scale 3) is emulated in Chromium only, not in ${web.engine}`);
+    t.skip(`a phone (touch, 390 × 844, device scale 3) is Chromium's emulation, which ${web.engine}'s driver lacks`);
     return true;
 };
 
