@@ -469,15 +469,22 @@ async function click(page, selector) {
 // A PNG file of the element the selector names, as the engine shows it. In
 // WebKit the element is cut out of the window's screenshot, whose WebGL
 // canvas is in place where WebKitWebDriver's element screenshot of it is not.
+// The page is scrolled only if the element is not all in view, and then
+// given time to show the scroll: a screenshot taken at once can show the
+// page as it was before (one row off, seen on two busy cores).
 async function screenshot(page, selector, file) {
     if (page instanceof WebDriverPage) {
-        const box = await page.evaluate((s) => {
+        const {box, scrolled} = await page.evaluate((s) => {
             const e = document.querySelector(s);
-            e.scrollIntoView({block: "start", inline: "start"});
+            const from = [window.scrollX, window.scrollY];
+            e.scrollIntoView({block: "nearest", inline: "nearest"});
             const r = e.getBoundingClientRect();
             const scale = window.devicePixelRatio;
-            return [r.left, r.top, r.width, r.height].map((v) => Math.round(v * scale));
+            return {box: [r.left, r.top, r.width, r.height].map((v) => Math.round(v * scale)),
+                    scrolled: from[0] !== window.scrollX || from[1] !== window.scrollY};
         }, selector);
+        if (scrolled)
+            await new Promise((resolve) => setTimeout(resolve, 500));
         const [x, y, w, h] = box;
         execFileSync("convert", ["png:-", "-crop", `${w}x${h}+${x}+${y}`, "+repage", file],
                      {input: await page.window.screenshot()});
