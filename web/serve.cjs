@@ -1,5 +1,7 @@
 // A static file server for the site, on 127.0.0.1 only: scripts/web --serve
 // runs it, and the browser tests start one of their own on a free port.
+// The tests' server alone is given options (see serveSite); the site as
+// served by scripts/web is the files as they are.
 "use strict";
 const fs = require("node:fs");
 const http = require("node:http");
@@ -14,8 +16,14 @@ const types = {
     ".png": "image/png",
 };
 
-// Resolves with the listening server; port 0 takes a free one.
-function serveSite(root, port) {
+// Resolves with the listening server; port 0 takes a free one. Options, for
+// the browser tests only: served(name, bytes) hears of each file sent (its
+// size on disk); refused(name) true ends that request's connection unanswered,
+// as a failed download, and an answer {status, type, body} is sent in place
+// of the file; preload(query) gives the text of a script to put first
+// in an HTML page's head, for engines whose driver cannot run one before the
+// page's own.
+function serveSite(root, port, options = {}) {
     const top = path.resolve(root);
     const server = http.createServer((request, response) => {
         const url = new URL(request.url, "http://127.0.0.1");
@@ -31,10 +39,28 @@ function serveSite(root, port) {
             response.writeHead(403).end();
             return;
         }
+        const refusal = options.refused?.(name);
+        if (refusal === true) {
+            request.socket.destroy();
+            return;
+        }
+        if (refusal) {
+            const body = Buffer.from(refusal.body);
+            response.writeHead(refusal.status, {"Content-Type": refusal.type, "Content-Length": body.length,
+                                                "Cache-Control": "no-cache"});
+            response.end(request.method === "HEAD" ? undefined : body);
+            return;
+        }
         fs.readFile(file, (error, body) => {
             if (error) {
                 response.writeHead(404, {"Content-Type": "text/plain"}).end("not found\n");
                 return;
+            }
+            options.served?.(name, body.length);
+            if (path.extname(file) === ".html" && options.preload) {
+                const script = options.preload(url.searchParams);
+                if (script)
+                    body = Buffer.from(String(body).replace(/<head[^>]*>/i, `$&<script>${script}</script>`));
             }
             response.writeHead(200, {
                 "Content-Type": types[path.extname(file)] || "application/octet-stream",

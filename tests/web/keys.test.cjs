@@ -1,5 +1,6 @@
-// Keys as real input through Chromium (the DevTools protocol's key events,
-// not DOM events made in the page): the stop key holds the picture, the go
+// Keys as real input through the engine (puppeteer's key events in Chromium
+// and Firefox, WebDriver actions in WebKit; not DOM events made in the
+// page): the stop key holds the picture, the go
 // key moves it again, and keys outside each program's table change nothing.
 // What each table key does to the view is checked against the desktop in
 // pictures.test.cjs.
@@ -20,16 +21,16 @@ const keys = {
 const otherKeys = ["Space", "Enter", "Escape", "ArrowLeft", "ArrowUp", "Home", "F2",
                    "Minus", "Period", "Slash", "Semicolon", "Quote", "BracketLeft"];
 
-let chromium;
-before(async () => { chromium = await web.startBrowser(); });
-after(async () => { await chromium?.close(); });
+let browser;
+before(async () => { browser = await web.startBrowser(); });
+after(async () => { await browser?.close(); });
 
 for (const [program, table] of Object.entries(keys)) {
     describe(program, () => {
         for (const [i, stop] of table.stops.entries()) {
             const go = table.goes[i];
             test(`${stop} holds the picture through idle calls and ${go} moves it again`, async () => {
-                const page = await web.openViewer(chromium, program);
+                const page = await web.openViewer(browser, program);
                 await web.advance(page, 30);
                 await web.press(page, stop);
                 const held = await web.advance(page, 1);
@@ -39,26 +40,25 @@ for (const [program, table] of Object.entries(keys)) {
                 await web.press(page, go);
                 const again = await web.advance(page, 5);
                 assert.ok(!web.samePicture(again, held), `the picture stayed after ${go}`);
-                assert.deepEqual(page.problems, []);
+                assert.deepEqual(await web.problems(page), []);
                 await page.close();
             });
         }
 
         test("keys outside the table change nothing", async () => {
-            const typed = await web.openViewer(chromium, program);
-            const plain = await web.openViewer(chromium, program);
+            const typed = await web.openViewer(browser, program);
+            const plain = await web.openViewer(browser, program);
             await web.advance(typed, 30);
             await web.advance(plain, 30);
             await web.press(typed, table.outside);
-            for (const name of otherKeys)
-                await typed.keyboard.press(name);
+            await web.press(typed, otherKeys);
             // Still in the page and still reaching GLUT after all of them.
             assert.equal(await typed.evaluate(() => window.viewerFailure ?? null), null);
             for (const n of [1, 60]) {
                 assert.ok(web.samePicture(await web.advance(typed, n), await web.advance(plain, n)),
                           `the picture differs ${n} idle calls after keys outside the table`);
             }
-            assert.deepEqual(typed.problems, []);
+            assert.deepEqual(await web.problems(typed), []);
             await typed.close();
             await plain.close();
         });

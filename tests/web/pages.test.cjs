@@ -1,16 +1,20 @@
 // The pages themselves: they load cleanly, carry the title, a canvas of the
 // program's window size with the keyboard focus and the key table beneath
 // it; a resized canvas keeps the scene centred and undistorted; and a browser
-// without WebGL, or a module that does not load, gets a message, not a blank.
+// without WebGL gets a message, not a blank (the page's other failures are
+// failures.test.cjs's).
+// The site as shipped carries none of the tests' scripts.
 "use strict";
 const assert = require("node:assert/strict");
+const fs = require("node:fs");
 const path = require("node:path");
+const zlib = require("node:zlib");
 const {after, before, describe, test} = require("node:test");
 const web = require("./browser.cjs");
 
-let chromium;
-before(async () => { chromium = await web.startBrowser(); });
-after(async () => { await chromium?.close(); });
+let browser;
+before(async () => { browser = await web.startBrowser(); });
+after(async () => { await browser?.close(); });
 
 const keyTables = {
     blockscene: ["b", "j", "k", "n", "x", "y", "z"],
@@ -20,7 +24,7 @@ const keyTables = {
 for (const [program, facts] of Object.entries(web.viewers)) {
     describe(program, () => {
         test("loads with no console or page error, titled and sized as the window", async () => {
-            const page = await web.openViewer(chromium, program);
+            const page = await web.openViewer(browser, program);
             await web.advance(page, 1);
             const seen = await page.evaluate(() => {
                 const c = document.getElementById("canvas");
@@ -29,45 +33,39 @@ for (const [program, facts] of Object.entries(web.viewers)) {
                         shownWidth: box.width, shownHeight: box.height,
                         message: document.getElementById("message").hidden};
             });
-            assert.deepEqual(page.problems, []);
+            assert.deepEqual(await web.problems(page), []);
             assert.deepEqual(seen, {title: "Snapshot of my Scene", width: facts.width,
                                     height: facts.height, shownWidth: facts.width,
                                     shownHeight: facts.height, message: true});
             await page.close();
         });
 
-        test("the page, its scripts, style and module weigh under 400 KB", async () => {
-            const page = await chromium.browser.newPage();
-            const sizes = {};
-            const bodies = [];
-            page.on("response", (r) => bodies.push(r.buffer().then((body) => {
-                sizes[path.basename(new URL(r.url()).pathname)] = body.length;
-            })));
-            await page.evaluateOnNewDocument(web.steppedClock);
-            await page.goto(chromium.url(`${program}.html`), {waitUntil: "load"});
-            await page.evaluate(() => window.steppedClock.whenStarted);
-            await Promise.all(bodies);
+        // What the server sent for the page, as the files are on disk.
+        test("the page, its scripts, style and module weigh at most 250 KB", async () => {
+            const from = browser.served.length;
+            const page = await web.openViewer(browser, program);
             await page.close();
+            const sizes = Object.fromEntries(browser.served.slice(from));
             assert.deepEqual(Object.keys(sizes).sort(),
                              [`${program}.html`, `${program}.js`, `${program}.wasm`,
                               "viewer.css", "viewer.js"].sort());
             const total = Object.values(sizes).reduce((a, b) => a + b, 0);
-            assert.ok(total < 400 * 1024, `${total} bytes: ${JSON.stringify(sizes)}`);
+            assert.ok(total <= 250 * 1000, `${total} bytes: ${JSON.stringify(sizes)}`);
         });
 
         test("the canvas has the keyboard focus on load and again on a click", async () => {
-            const page = await web.openViewer(chromium, program);
+            const page = await web.openViewer(browser, program);
             const focused = () => page.evaluate(() => document.activeElement?.id ?? null);
             assert.equal(await focused(), "canvas", "focus after load");
-            await page.click("#width");
+            await web.click(page, "#width");
             assert.equal(await focused(), "width", "focus in the size control");
-            await page.click("#canvas");
+            await web.click(page, "#canvas");
             assert.equal(await focused(), "canvas", "focus after a click on the canvas");
             await page.close();
         });
 
         test("the key table stands beneath the canvas and names every key", async () => {
-            const page = await web.openViewer(chromium, program);
+            const page = await web.openViewer(browser, program);
             const table = await page.evaluate(() => {
                 const c = document.getElementById("canvas").getBoundingClientRect();
                 const t = document.querySelector("table.keys");
@@ -80,7 +78,7 @@ for (const [program, facts] of Object.entries(web.viewers)) {
         });
 
         test("a resized canvas keeps the scene centred and undistorted", async () => {
-            const page = await web.openViewer(chromium, program);
+            const page = await web.openViewer(browser, program);
             await web.advance(page, 60);
             // Stopped, so the camera stays where it is while frames go on.
             await web.press(page, program === "blockscene" ? "n" : "j");
@@ -89,9 +87,11 @@ for (const [program, facts] of Object.entries(web.viewers)) {
                       "the stop key did not hold the picture");
             const {width: w, height: h} = facts;
             for (const [width, height, x, y] of [[w + 300, h, 150, 0], [w, h + 300, 0, 150]]) {
-                await page.$eval("#width", (e, v) => { e.value = v; }, String(width));
-                await page.$eval("#height", (e, v) => { e.value = v; }, String(height));
-                await page.click("#size button[type=submit]");
+                await page.evaluate((v, u) => {
+                    document.getElementById("width").value = v;
+                    document.getElementById("height").value = u;
+                }, String(width), String(height));
+                await web.click(page, "#size button[type=submit]");
                 const wide = await web.advance(page, 1);
                 assert.deepEqual([wide.width, wide.height], [width, height], "canvas size");
                 // 60 units across the shorter side at every size: the middle
@@ -107,39 +107,25 @@ for (const [program, facts] of Object.entries(web.viewers)) {
                           `${width} × ${height}: the middle ${w} × ${h} agrees with the ` +
                           `${w} × ${h} picture in ${(share * 100).toFixed(2)} % of pixels`);
             }
-            await page.click("#reset");
+            await web.click(page, "#reset");
             const back = await web.advance(page, 1);
             assert.deepEqual([back.width, back.height], [w, h], "size after the reset button");
             assert.ok(web.agreement(back, square, 0) === 1, "the picture after the reset button");
-            assert.deepEqual(page.problems, []);
-            await page.close();
-        });
-
-        test("a module that cannot be fetched leaves a message in the page", async () => {
-            const page = await chromium.browser.newPage();
-            await page.setRequestInterception(true);
-            page.on("request", (r) => (r.url().endsWith(".wasm") ? r.abort() : r.continue()));
-            await page.goto(chromium.url(`${program}.html`), {waitUntil: "load"});
-            await page.waitForFunction(() => window.viewerFailure !== undefined);
-            const shown = await page.evaluate(() => ({
-                message: document.getElementById("message").textContent,
-                visible: !document.getElementById("message").hidden,
-                canvas: !document.getElementById("canvas").hidden,
-            }));
-            assert.ok(shown.visible && !shown.canvas, "message shown, canvas hidden");
-            assert.match(shown.message, new RegExp(`^${program} stopped: `));
+            assert.deepEqual(await web.problems(page), []);
             await page.close();
         });
     });
 }
 
 test("the index links both viewers", async () => {
-    const page = await web.watchedPage(chromium);
-    await page.goto(chromium.url("index.html"), {waitUntil: "load"});
-    const links = await page.$$eval("ul.viewers a", (as) => as.map((a) => a.getAttribute("href")));
-    assert.equal(await page.title(), "Snapshot of my Scene");
-    assert.deepEqual(links, ["blockscene.html", "beamscene.html"]);
-    assert.deepEqual(page.problems, []);
+    const page = await web.watchedPage(browser);
+    await web.goto(page, browser.url("index.html"));
+    const seen = await page.evaluate(() => ({
+        title: document.title,
+        links: [...document.querySelectorAll("ul.viewers a")].map((a) => a.getAttribute("href")),
+    }));
+    assert.deepEqual(seen, {title: "Snapshot of my Scene", links: ["blockscene.html", "beamscene.html"]});
+    assert.deepEqual(await web.problems(page), []);
     await page.close();
 });
 
@@ -150,12 +136,9 @@ describe("without WebGL", () => {
 
     for (const program of Object.keys(web.viewers)) {
         test(`${program} says in the page that it needs WebGL`, async () => {
-            const page = await bare.browser.newPage();
-            const problems = [];
-            const requests = [];
-            page.on("pageerror", (e) => problems.push(e.message));
-            page.on("request", (r) => requests.push(path.basename(new URL(r.url()).pathname)));
-            await page.goto(bare.url(`${program}.html`), {waitUntil: "load"});
+            const page = await web.watchedPage(bare);
+            const from = bare.served.length;
+            await web.goto(page, bare.url(`${program}.html`));
             const shown = await page.evaluate(() => {
                 const m = document.getElementById("message");
                 return {visible: !m.hidden && m.getBoundingClientRect().height > 0,
@@ -165,11 +148,19 @@ describe("without WebGL", () => {
             assert.ok(shown.visible, "the message is not shown");
             assert.ok(!shown.canvas, "the blank canvas is still shown");
             assert.match(shown.text, /needs WebGL/);
-            assert.ok(!requests.includes(`${program}.wasm`), "the module was fetched all the same");
-            assert.deepEqual(problems, []);
+            const served = bare.served.slice(from).map(([name]) => name);
+            assert.ok(!served.includes(`${program}.wasm`), "the module was fetched all the same");
+            assert.deepEqual(await web.problems(page), []);
             await page.close();
         });
     }
+});
+
+// Reported as a failure of the tests that need the engine, never a skip.
+test("an engine whose program is missing fails to start, saying which", async () => {
+    const missing = path.join(__dirname, "no-such-browser");
+    await assert.rejects(web.startBrowser({program: missing}),
+                         new RegExp(`${web.engine} did not start: .*no-such-browser`));
 });
 
 test("the site's server answers on 127.0.0.1 only, with the module's type and nothing outside", async () => {
@@ -191,4 +182,33 @@ test("the site's server answers on 127.0.0.1 only, with the module's type and no
     } finally {
         await new Promise((resolve) => server.close(resolve));
     }
+});
+
+// The tests' scripts reach the pages through the tests' own driver or
+// server only: none of their names is in the site or its tarball.
+test("the shipped site carries none of the tests' scripts", () => {
+    const site = process.env.WEB_SITE || path.resolve(__dirname, "../../build-web/site");
+    const marks = [web.steppedClock.name, "testProblems", "rateCounter", "preload="];
+    const found = [];
+    const look = (name, text) => {
+        for (const mark of marks) {
+            if (text.includes(mark))
+                found.push(`${mark} in ${name}`);
+        }
+    };
+    const walk = (dir) => {
+        for (const entry of fs.readdirSync(dir, {withFileTypes: true})) {
+            const file = path.join(dir, entry.name);
+            if (entry.isDirectory())
+                walk(file);
+            else
+                look(path.relative(site, file), fs.readFileSync(file, "latin1"));
+        }
+    };
+    walk(site);
+    const version = fs.readFileSync(path.join(site, "..", "site-version"), "utf8").trim();
+    const tarball = path.join(site, "..", `snapshot-viewers-web-${version}.tar.gz`);
+    assert.ok(fs.existsSync(tarball), `${tarball} is missing: run scripts/web`);
+    look(path.basename(tarball), zlib.gunzipSync(fs.readFileSync(tarball)).toString("latin1"));
+    assert.deepEqual(found, []);
 });

@@ -1,11 +1,13 @@
 // The page's picture after a course of idle calls and keys against the
-// desktop program's after the same course: the two rasterisers (SwiftShader
-// behind WebGL, Mesa's llvmpipe behind GLX) differ only along edges.
+// desktop program's after the same course: the rasterisers (SwiftShader
+// behind Chromium's WebGL, llvmpipe behind Firefox's and WebKit's, llvmpipe
+// behind the desktop's GLX) differ only along edges.
 "use strict";
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
+const {execFileSync} = require("node:child_process");
 const {after, before, describe, test} = require("node:test");
 const web = require("./browser.cjs");
 
@@ -52,14 +54,14 @@ function compareColours(program, page, desktop) {
     return off;
 }
 
-let chromium;
+let browser;
 let scratch;
 before(async () => {
-    chromium = await web.startBrowser();
+    browser = await web.startBrowser();
     scratch = fs.mkdtempSync(path.join(os.tmpdir(), "viewers-desktop-"));
 });
 after(async () => {
-    await chromium?.close();
+    await browser?.close();
     if (scratch)
         fs.rmSync(scratch, {recursive: true, force: true});
 });
@@ -72,17 +74,17 @@ for (const [program, list] of Object.entries(courses)) {
                 const file = path.join(scratch, `${program}-${course.join("-")}.ppm`);
                 const desktop = web.desktopPicture(program, course, file);
 
-                const page = await web.openViewer(chromium, program);
+                const page = await web.openViewer(browser, program);
                 let picture = await web.advance(page, course[0]);
                 for (let i = 1; i < course.length; i += 2) {
                     await web.press(page, course[i]);
                     picture = await web.advance(page, course[i + 1]);
                 }
-                assert.deepEqual(page.problems, []);
+                assert.deepEqual(await web.problems(page), []);
                 await page.close();
 
                 const share = web.agreement(picture, desktop.picture, tolerance);
-                t.diagnostic(`${program} after ${name}: ${(share * 100).toFixed(2)} % of pixels ` +
+                t.diagnostic(`${web.engine}: ${program} after ${name}: ${(share * 100).toFixed(2)} % of pixels ` +
                              `within ${tolerance} levels (desktop ${desktop.camera})`);
                 if (share < floor || compareColours(program, picture, desktop.picture).length) {
                     const dir = web.keepDir();
@@ -144,7 +146,7 @@ test("blockscene's dot is drawn at the desktop's size and place", async () => {
     };
     const file = path.join(scratch, "blockscene-dot.ppm");
     const desktop = web.desktopPicture("blockscene", [60], file).picture;
-    const page = await web.openViewer(chromium, "blockscene");
+    const page = await web.openViewer(browser, "blockscene");
     const picture = await web.advance(page, 60);
     await page.close();
     const onDesktop = dots(desktop);
@@ -158,4 +160,30 @@ test("blockscene's dot is drawn at the desktop's size and place", async () => {
               q.box.every((v, i) => Math.abs(v - d.box[i]) <= 1),
               `dot of ${q.pixels} pixels in ${q.box} on the page, ` +
               `${d.pixels} in ${d.box} on the desktop`);
+});
+
+// The pictures above are read from the page with gl.readPixels; the engine's
+// own screenshot of the canvas (cut from the window's in WebKit) must show
+// the same, so that what is compared is what a person sees.
+test("the canvas on screen shows the picture the tests read", async () => {
+    const page = await web.openViewer(browser, "blockscene");
+    await web.advance(page, 60);
+    await web.press(page, "n");
+    const read = await web.advance(page, 1);
+    const file = path.join(scratch, "blockscene-shown.png");
+    await web.screenshot(page, "#canvas", file);
+    await page.close();
+    const shot = web.readPpm(file, execFileSync("convert", [file, "ppm:-"]));
+    // The screenshot has the canvas's border around the picture.
+    const x = (shot.width - read.width) / 2;
+    const y = (shot.height - read.height) / 2;
+    assert.ok(Number.isInteger(x) && Number.isInteger(y) && x >= 0 && y >= 0,
+              `a ${shot.width} × ${shot.height} screenshot of a ${read.width} × ${read.height} canvas`);
+    const share = web.agreement(web.crop(shot, x, y, read.width, read.height), read, tolerance);
+    if (share < floor) {
+        fs.copyFileSync(file, path.join(web.keepDir(), `blockscene-shown-${web.engine}.png`));
+        web.writePpm(path.join(web.keepDir(), `blockscene-read-${web.engine}.ppm`), read);
+    }
+    assert.ok(share >= floor, `${(share * 100).toFixed(2)} % of the shown pixels within ` +
+              `${tolerance} levels of those read (pictures kept in build-web/test-pictures)`);
 });

@@ -1,29 +1,38 @@
-// A picture of a viewer's page in headless Chromium after a number of idle
-// calls, for the README (build the site with scripts/web first).
-// usage: NODE_PATH=build-web/test-tools/node_modules node tests/web/screenshot.cjs PROGRAM IDLES OUT.png
+#!/usr/bin/env node
+// A picture of a viewer's page in one browser engine after a number of idle
+// calls, for the docs (build the site with scripts/web and the tools with
+// scripts/web-test-tools first).
+// usage: tests/web/screenshot.cjs chromium|firefox|webkit PROGRAM IDLES OUT.png
 "use strict";
-const web = require("./browser.cjs");
+const path = require("node:path");
+
+const engines = require("./engines.cjs");
+const [engine, program, idles, out] = process.argv.slice(2);
+if (!Object.hasOwn(engines, engine ?? "") ||
+    !["blockscene", "beamscene"].includes(program) || !/^[0-9]+$/.test(idles ?? "") || !out) {
+    console.error("usage: tests/web/screenshot.cjs chromium|firefox|webkit PROGRAM IDLES OUT.png");
+    process.exit(2);
+}
 
 async function main() {
-    const [program, idles, out] = process.argv.slice(2);
-    if (!web.viewers[program] || !/^[0-9]+$/.test(idles ?? "") || !out) {
-        console.error("usage: node tests/web/screenshot.cjs PROGRAM IDLES OUT.png");
-        process.exit(2);
-    }
-    const chromium = await web.startBrowser();
+    const web = require("./browser.cjs");
+    const browser = await web.startBrowser();
     try {
-        const page = await web.openViewer(chromium, program);
+        // Tall enough for the whole page with its key buttons in each
+        // engine (WebKit's window is 1000 high with its toolbar).
+        const page = await web.openViewer(browser, program, {viewport: {width: 1000, height: 1100}});
         await web.advance(page, Number(idles));
-        const main = await page.$("main");
-        await main.screenshot({path: out});
-        if (page.problems.length)
-            throw new Error(page.problems.join("\n"));
+        await web.screenshot(page, "main", path.resolve(out));
+        const problems = await web.problems(page);
+        if (problems.length)
+            throw new Error(problems.join("\n"));
     } finally {
-        await chromium.close();
+        await browser.close();
     }
     console.log(out);
 }
 
+require("./relaunch.cjs").relaunch(__filename, engine, "screenshot");
 main().catch((e) => {
     console.error(`screenshot: ${e.message}`);
     process.exit(1);

@@ -1,23 +1,42 @@
-// Starts one viewer's module on the page's canvas, or says in the page why
-// it cannot: no WebGL, or a module that does not load or aborts.
+// Starts one viewer's module on the page's canvas and wires the page to it:
+// the key table's buttons, the size fields, the picture's download; or says
+// in the page why it cannot run.
 "use strict";
 
 function startViewer(program) {
     const canvas = document.getElementById("canvas");
     const message = document.getElementById("message");
+    const reload = document.getElementById("reload");
+    const keyButtons = document.querySelectorAll("button[data-key]");
 
-    function fail(text) {
-        message.textContent = text;
+    // The first failure is the cause; what follows from it is not told.
+    function fail(text, {reloadable = true} = {}) {
+        if (window.viewerFailure !== undefined)
+            return;
+        window.viewerFailure = text;
+        document.getElementById("message-text").textContent = text;
+        reload.hidden = !reloadable;
         message.hidden = false;
         canvas.hidden = true;
         document.getElementById("size").hidden = true;
-        window.viewerFailure = text;
+        for (const b of keyButtons)
+            b.disabled = true;
     }
+    const stopped = (what) => fail(program + " stopped: " + what + ". Reload the page to start it again.");
+    reload.addEventListener("click", () => location.reload());
 
+    if (location.protocol === "file:") {
+        fail(program + " cannot start from a file opened on disk: the browser lets no page load " +
+             "its module (" + program + ".wasm) from a file:// address. Serve the site over HTTP: " +
+             "run scripts/web --serve in the source tree (or any static web server in the site's " +
+             "folder) and open http://127.0.0.1:8080/" + program + ".html.", {reloadable: false});
+        return;
+    }
     const probe = document.createElement("canvas");
     if (!window.WebGLRenderingContext || !probe.getContext("webgl")) {
         fail(program + " needs WebGL, which this browser has not enabled or does not offer. " +
-             "Turn on WebGL (or hardware acceleration) in the browser's settings and reload the page.");
+             "Turn on WebGL (or hardware acceleration) in the browser's settings and reload the page.",
+             {reloadable: false});
         return;
     }
 
@@ -27,17 +46,108 @@ function startViewer(program) {
     window.addEventListener("load", focus);
     focus();
 
-    // A module whose download fails rejects a promise that Emscripten's
-    // loader leaves unhandled; everything else it reports through onAbort.
-    const stopped = (what) => fail(program + " stopped: " + what + ". Reload the page to start it again.");
+    // GLUT hears keys on the window, before any element does. This listener
+    // comes first, so a key typed into one of the page's fields goes to that
+    // field alone (its default action, typing, still happens).
+    const inField = (t) => t instanceof HTMLInputElement || t instanceof HTMLTextAreaElement ||
+                           t instanceof HTMLSelectElement || t?.isContentEditable;
+    for (const type of ["keydown", "keyup"]) {
+        window.addEventListener(type, (e) => {
+            if (inField(e.target))
+                e.stopImmediatePropagation();
+        }, true);
+    }
+
+    // A key's button sends what typing the key sends: a key down and up on
+    // the canvas, with the legacy key code GLUT reads (a letter's upper-case
+    // code, Shift for upper case).
+    function sendKey(key) {
+        focus();
+        const code = key.toUpperCase().charCodeAt(0);
+        const shiftKey = key !== key.toLowerCase();
+        for (const type of ["keydown", "keyup"]) {
+            const e = new KeyboardEvent(type, {key, code: "Key" + key.toUpperCase(), shiftKey,
+                                               bubbles: true, cancelable: true});
+            Object.defineProperty(e, "keyCode", {value: code});
+            Object.defineProperty(e, "which", {value: code});
+            canvas.dispatchEvent(e);
+        }
+    }
+    for (const b of keyButtons)
+        b.addEventListener("click", () => sendKey(b.dataset.key));
+
+    // The picture is saved from the frame just drawn: the drawing buffer is
+    // not kept once the browser has shown it.
+    const save = document.getElementById("save");
+    let saveWanted = false;
+    let savedUrl = null;
+    save.addEventListener("click", () => {
+        saveWanted = true;
+        focus();
+    });
+    function saveFrame() {
+        saveWanted = false;
+        canvas.toBlob((blob) => {
+            if (!blob)
+                return;
+            if (savedUrl)
+                URL.revokeObjectURL(savedUrl);
+            savedUrl = URL.createObjectURL(blob);
+            const a = document.createElement("a");
+            a.href = savedUrl;
+            a.download = save.dataset.file;
+            a.click();
+        }, "image/png");
+    }
+
+    canvas.addEventListener("webglcontextlost", () => {
+        fail(program + " lost its WebGL context: the browser took back the graphics it was " +
+             "drawing with (after a graphics reset, or to free memory while the tab was in the " +
+             "background). Reload the page to start it again.");
+    });
+
+    window.addEventListener("error", (e) => stopped(String(e.error ?? e.message)));
     window.addEventListener("unhandledrejection", (e) => stopped(String(e.reason?.message ?? e.reason)));
+
+    // The module is fetched and compiled here rather than by Emscripten's
+    // loader, so that each way it can fail is told apart.
+    function instantiateWasm(imports, receiveInstance) {
+        const file = program + ".wasm";
+        fetch(file).then((response) => {
+            if (!response.ok)
+                throw new Error("HTTP " + response.status + " " + response.statusText);
+            return response.arrayBuffer();
+        }).catch((e) => {
+            stopped("its module " + file + " could not be downloaded (" + e.message + ")");
+            return null;
+        }).then((bytes) => bytes && WebAssembly.instantiate(bytes, imports).catch((e) => {
+            stopped("its module " + file + " could not be started (" + e + ")");
+            return null;
+        })).then((result) => {
+            if (!result)
+                return;
+            try {
+                receiveInstance(result.instance, result.module);
+            } catch (e) {
+                stopped("its start failed (" + e + ")");
+            }
+        });
+        return {};
+    }
 
     window.Module = {
         canvas: canvas,
         print: (text) => console.log(text),
         printErr: (text) => console.warn(text),
+        instantiateWasm,
         onAbort: (what) => stopped(String(what)),
         onRuntimeInitialized: () => { window.viewerReady = true; },
+        // A failed page draws no more frames.
+        preMainLoop: () => window.viewerFailure === undefined,
+        postMainLoop: () => {
+            if (saveWanted)
+                saveFrame();
+        },
     };
 
     // GLUT's reshape handler hears of the new size through the module.
@@ -60,6 +170,7 @@ function startViewer(program) {
 
     const script = document.createElement("script");
     script.src = program + ".js";
-    script.onerror = () => fail(program + ".js could not be loaded. Check that the site was copied whole and reload the page.");
+    script.onerror = () => fail(program + " could not start: its script " + program + ".js could not " +
+                                "be downloaded. Check that the site was copied whole and reload the page.");
     document.body.appendChild(script);
 }

@@ -1,0 +1,27 @@
+// For the commands beside the tests (rates.cjs, screenshot.cjs): runs the
+// calling script again with the browser tests' tools on NODE_PATH, WEB_ENGINE
+// set and, for the engines shown on a display, on a private Xvfb
+// (tests/web/on-xvfb), and exits with its status. Returns in the script run
+// again, so that it goes on to its work.
+"use strict";
+const path = require("node:path");
+const {spawnSync} = require("node:child_process");
+
+function relaunch(script, engine, what) {
+    if (process.env.WEB_RELAUNCHED === script)
+        return;
+    const root = path.resolve(__dirname, "../..");
+    const env = {
+        ...process.env, WEB_RELAUNCHED: script, WEB_ENGINE: engine,
+        NODE_PATH: process.env.NODE_PATH || path.join(root, "build-web/test-tools/node_modules"),
+    };
+    const command = [process.execPath, script, ...process.argv.slice(2)];
+    if (require("./engines.cjs")[engine].display)
+        command.unshift(path.join(__dirname, "on-xvfb"));
+    const {status, error} = spawnSync(command[0], command.slice(1), {env, stdio: "inherit"});
+    if (error)
+        console.error(`${what}: ${error.message}`);
+    process.exit(status ?? 1);
+}
+
+module.exports = {relaunch};
