@@ -1,6 +1,7 @@
 // What the browser tests share: the site served on 127.0.0.1, one of three
 // browser engines (Chromium headless with WebGL through SwiftShader; Firefox
-// and WebKit headed on the tests' own Xvfb, WebGL through Mesa's llvmpipe),
+// and WebKit headed on the display in DISPLAY, the tests' own Xvfb from
+// on_private_xvfb, WebGL through Mesa's llvmpipe),
 // pages driven the same way in each, and a stepped clock put into each page
 // before its scripts run, so GLUT's idle calls and frames happen only when a
 // test makes them. WEB_ENGINE names the engine (ctest sets it per test).
@@ -71,7 +72,7 @@ async function startBrowser({webgl = true, javascript = true, program} = {}) {
                         "beamscene.html", "beamscene.js", "beamscene.wasm"])
         assert.ok(fs.existsSync(path.join(site, file)), `${file} is not in ${site}: run scripts/web`);
     if (engines[engine].display)
-        assert.ok(process.env.WEB_DISPLAY, `${engine} is shown on a display of its own: run the tests under tests/web/on-xvfb`);
+        assert.ok(process.env.DISPLAY, `${engine} is shown on a display: run the tests under on_private_xvfb (ctest does)`);
     const served = [];
     let refused = null;
     let answer = true;
@@ -131,7 +132,6 @@ const launch = {
         return withProfile(profile, () => puppeteer.launch({
             browser: "firefox", executablePath: program ?? process.env.FIREFOX ?? onPath("firefox-esr"),
             headless: false, defaultViewport: windowSize, args: ["--profile", profile],
-            env: {...process.env, DISPLAY: process.env.WEB_DISPLAY},
             extraPrefsFirefox: {...(webgl ? {} : {"webgl.disabled": true}),
                                 ...(javascript ? {} : {"javascript.enabled": false})},
         }));
@@ -144,7 +144,7 @@ const launch = {
             args.push("--enable-javascript=false");
         const session = await webdriver.start({
             driver: program ?? process.env.WEBKITWEBDRIVER ?? onPath("WebKitWebDriver"),
-            env: {...process.env, DISPLAY: process.env.WEB_DISPLAY},
+            env: process.env,
             capabilities: {"webkitgtk:browserOptions": {binary: miniBrowser(), args}},
             windowSize,
         });
