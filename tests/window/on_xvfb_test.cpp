@@ -68,9 +68,12 @@ TEST_P(OnPrivateXvfbEnding, StopsTheCommandAndEndsTheServer)
                                     << " still runs";
         EXPECT_EQ(errno, ESRCH);
     }
-    // Another server may have taken the number since: a socket of its own.
+    // Another server may have taken the number since: a socket of its own,
+    // made at another time (its inode number may be the old one's again).
     struct stat after;
-    EXPECT_FALSE(stat(socket.c_str(), &after) == 0 && after.st_ino == info.st_ino) << socket << " is left";
+    EXPECT_FALSE(stat(socket.c_str(), &after) == 0 && after.st_ino == info.st_ino &&
+                 after.st_ctim.tv_sec == info.st_ctim.tv_sec && after.st_ctim.tv_nsec == info.st_ctim.tv_nsec)
+        << socket << " is left";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, OnPrivateXvfbEnding,
