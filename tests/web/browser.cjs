@@ -1,6 +1,7 @@
 // What the browser tests share: the site served on 127.0.0.1, one of three
 // browser engines (Chromium headless with WebGL through SwiftShader; Firefox
-// and WebKit headed on the tests' own Xvfb, WebGL through Mesa's llvmpipe),
+// and WebKit headed on the display in DISPLAY, the tests' own Xvfb from
+// on_private_xvfb, WebGL through Mesa's llvmpipe),
 // pages driven the same way in each, and a stepped clock put into each page
 // before its scripts run, so GLUT's idle calls and frames happen only when a
 // test makes them. WEB_ENGINE names the engine (ctest sets it per test).
@@ -71,7 +72,7 @@ async function startBrowser({webgl = true, javascript = true, program} = {}) {
                         "beamscene.html", "beamscene.js", "beamscene.wasm"])
         assert.ok(fs.existsSync(path.join(site, file)), `${file} is not in ${site}: run scripts/web`);
     if (engines[engine].display)
-        assert.ok(process.env.WEB_DISPLAY, `${engine} is shown on a display of its own: run the tests under tests/web/on-xvfb`);
+        assert.ok(process.env.DISPLAY, `${engine} is shown on a display: run the tests under on_private_xvfb (ctest does)`);
     const served = [];
     let refused = null;
     let answer = true;
@@ -131,7 +132,6 @@ const launch = {
         return withProfile(profile, () => puppeteer.launch({
             browser: "firefox", executablePath: program ?? process.env.FIREFOX ?? onPath("firefox-esr"),
             headless: false, defaultViewport: windowSize, args: ["--profile", profile],
-            env: {...process.env, DISPLAY: process.env.WEB_DISPLAY},
             extraPrefsFirefox: {...(webgl ? {} : {"webgl.disabled": true}),
                                 ...(javascript ? {} : {"javascript.enabled": false})},
         }));
@@ -144,7 +144,7 @@ const launch = {
             args.push("--enable-javascript=false");
         const session = await webdriver.start({
             driver: program ?? process.env.WEBKITWEBDRIVER ?? onPath("WebKitWebDriver"),
-            env: {...process.env, DISPLAY: process.env.WEB_DISPLAY},
+            env: process.env,
             capabilities: {"webkitgtk:browserOptions": {binary: miniBrowser(), args}},
             windowSize,
         });
@@ -557,17 +557,46 @@ function desktopPicture(program, course, file) {
     return {picture: readPpm(file), camera: camera.trim()};
 }
 
-// Share of pixels whose channels all differ by at most the tolerance.
-function agreement(a, b, tolerance) {
-    assert.deepEqual([a.width, a.height], [b.width, b.height], "pictures of different sizes");
-    let same = 0;
-    for (let i = 0; i < a.rgb.length; i += 3) {
-        if (Math.abs(a.rgb[i] - b.rgb[i]) <= tolerance &&
-            Math.abs(a.rgb[i + 1] - b.rgb[i + 1]) <= tolerance &&
-            Math.abs(a.rgb[i + 2] - b.rgb[i + 2]) <= tolerance)
-            ++same;
+// The window harness's comparison of two pictures (web_desktop_picture
+// compare), each given as a picture or as the path of its PPM file: the
+// share of pixels whose channels all lie within the tolerance (agreement),
+// the count of those that do not (differing) and, for each colour named
+// ({name: [r, g, b]}), its count within the tolerance in each picture
+// (colours[name]: [in a, in b]). Pictures of different sizes fail.
+function compare(a, b, {tolerance = 0, colours = {}} = {}) {
+    const tool = process.env.WEB_DESKTOP_PICTURE;
+    assert.ok(tool, "WEB_DESKTOP_PICTURE names no program (ctest sets it)");
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "viewers-compare-"));
+    try {
+        const fileOf = (picture, name) => {
+            if (typeof picture === "string")
+                return picture;
+            const file = path.join(dir, name);
+            writePpm(file, picture);
+            return file;
+        };
+        const args = ["compare", fileOf(a, "a.ppm"), fileOf(b, "b.ppm"), "--tolerance", String(tolerance)];
+        for (const [name, colour] of Object.entries(colours))
+            args.push("--colour", `${name}=${colour.map((v) => v.toString(16).padStart(2, "0")).join("")}`);
+        const text = execFileSync(tool, args, {encoding: "utf8", timeout: 60000});
+        const result = {colours: {}};
+        for (const line of text.trim().split("\n")) {
+            const [word, ...rest] = line.split(" ");
+            if (word === "size")
+                result.sizes = rest.map(Number);
+            else if (word === "agreement" || word === "differing")
+                result[word] = Number(rest[0]);
+            else if (word === "colour")
+                result.colours[rest[0]] = [Number(rest[2]), Number(rest[3])];
+        }
+        assert.ok(result.sizes && result.agreement !== undefined && result.differing !== undefined,
+                  `${tool} compare printed: ${text}`);
+        const [wa, ha, wb, hb] = result.sizes;
+        assert.deepEqual([wa, ha], [wb, hb], `pictures of different sizes: ${wa} × ${ha} and ${wb} × ${hb}`);
+        return result;
+    } finally {
+        fs.rmSync(dir, {recursive: true, force: true});
     }
-    return same / (a.width * a.height);
 }
 
 function crop(picture, x0, y0, width, height) {
@@ -576,17 +605,6 @@ function crop(picture, x0, y0, width, height) {
         picture.rgb.copy(rgb, y * width * 3, ((y0 + y) * picture.width + x0) * 3,
                          ((y0 + y) * picture.width + x0 + width) * 3);
     return {width, height, rgb};
-}
-
-function countColour(picture, colour, tolerance) {
-    let n = 0;
-    for (let i = 0; i < picture.rgb.length; i += 3) {
-        if (Math.abs(picture.rgb[i] - colour[0]) <= tolerance &&
-            Math.abs(picture.rgb[i + 1] - colour[1]) <= tolerance &&
-            Math.abs(picture.rgb[i + 2] - colour[2]) <= tolerance)
-            ++n;
-    }
-    return n;
 }
 
 function samePicture(a, b) {
@@ -603,5 +621,5 @@ function keepDir() {
 module.exports = {
     engine, viewers, phone, narrowest, startBrowser, steppedClock, watchedPage, goto, waitFor,
     setViewport, openViewer, advance, press, click, screenshot, accessible, problems, evaluate, close,
-    desktopPicture, agreement, crop, countColour, samePicture, writePpm, readPpm, keepDir,
+    desktopPicture, compare, crop, samePicture, writePpm, readPpm, keepDir,
 };

@@ -97,7 +97,7 @@ for (const [program, facts] of Object.entries(web.viewers)) {
                 // 60 units across the shorter side at every size: the middle
                 // of the larger canvas is the first picture again.
                 const middle = web.crop(wide, x, y, w, h);
-                const share = web.agreement(middle, square, 8);
+                const share = web.compare(middle, square, {tolerance: 8}).agreement;
                 if (share < 0.995) {
                     const dir = web.keepDir();
                     web.writePpm(path.join(dir, `${program}-resized-${width}x${height}.ppm`), wide);
@@ -110,7 +110,7 @@ for (const [program, facts] of Object.entries(web.viewers)) {
             await web.click(page, "#reset");
             const back = await web.advance(page, 1);
             assert.deepEqual([back.width, back.height], [w, h], "size after the reset button");
-            assert.ok(web.agreement(back, square, 0) === 1, "the picture after the reset button");
+            assert.ok(web.samePicture(back, square), "the picture after the reset button");
             assert.deepEqual(await web.problems(page), []);
             await page.close();
         });

@@ -42,11 +42,11 @@ const countSlack = {blockscene: {black: 0.12}, beamscene: {}};
 const defaultSlack = 0.03;
 const countMargin = 40;
 
-function compareColours(program, page, desktop) {
+// The colours whose counts are off, from web.compare(page, desktop)'s counts.
+function coloursOff(program, counts) {
     const off = [];
-    for (const [name, colour] of Object.entries(colours[program])) {
-        const want = web.countColour(desktop, colour, tolerance);
-        const got = web.countColour(page, colour, tolerance);
+    for (const name of Object.keys(colours[program])) {
+        const [got, want] = counts[name];
         const slack = countSlack[program][name] ?? defaultSlack;
         if (Math.abs(got - want) > want * slack + countMargin)
             off.push(`${name}: ${got} pixels on the page, ${want} on the desktop`);
@@ -83,16 +83,18 @@ for (const [program, list] of Object.entries(courses)) {
                 assert.deepEqual(await web.problems(page), []);
                 await page.close();
 
-                const share = web.agreement(picture, desktop.picture, tolerance);
+                const compared = web.compare(picture, file, {tolerance, colours: colours[program]});
+                const share = compared.agreement;
+                const off = coloursOff(program, compared.colours);
                 t.diagnostic(`${web.engine}: ${program} after ${name}: ${(share * 100).toFixed(2)} % of pixels ` +
                              `within ${tolerance} levels (desktop ${desktop.camera})`);
-                if (share < floor || compareColours(program, picture, desktop.picture).length) {
+                if (share < floor || off.length) {
                     const dir = web.keepDir();
                     const stem = `${program}-${course.join("-")}`;
                     web.writePpm(path.join(dir, `${stem}-page.ppm`), picture);
                     fs.copyFileSync(file, path.join(dir, `${stem}-desktop.ppm`));
                 }
-                assert.deepEqual(compareColours(program, picture, desktop.picture), [],
+                assert.deepEqual(off, [],
                                  "colour counts (pictures kept in build-web/test-pictures)");
                 assert.ok(share >= floor,
                           `${(share * 100).toFixed(2)} % of pixels within ${tolerance} levels, ` +
@@ -179,7 +181,7 @@ test("the canvas on screen shows the picture the tests read", async () => {
     const y = (shot.height - read.height) / 2;
     assert.ok(Number.isInteger(x) && Number.isInteger(y) && x >= 0 && y >= 0,
               `a ${shot.width} × ${shot.height} screenshot of a ${read.width} × ${read.height} canvas`);
-    const share = web.agreement(web.crop(shot, x, y, read.width, read.height), read, tolerance);
+    const share = web.compare(web.crop(shot, x, y, read.width, read.height), read, {tolerance}).agreement;
     if (share < floor) {
         fs.copyFileSync(file, path.join(web.keepDir(), `blockscene-shown-${web.engine}.png`));
         web.writePpm(path.join(web.keepDir(), `blockscene-read-${web.engine}.ppm`), read);

@@ -1,9 +1,11 @@
 // For the commands beside the tests (rates.cjs, screenshot.cjs): runs the
 // calling script again with the browser tests' tools on NODE_PATH, WEB_ENGINE
-// set and, for the engines shown on a display, on a private Xvfb
-// (tests/web/on-xvfb), and exits with its status. Returns in the script run
-// again, so that it goes on to its work.
+// set and, for the engines shown on a display, on a private Xvfb (the
+// window harness's on_private_xvfb, from build/ or ON_PRIVATE_XVFB), and
+// exits with its status. Returns in the script run again, so that it goes on
+// to its work.
 "use strict";
+const fs = require("node:fs");
 const path = require("node:path");
 const {spawnSync} = require("node:child_process");
 
@@ -16,8 +18,15 @@ function relaunch(script, engine, what) {
         NODE_PATH: process.env.NODE_PATH || path.join(root, "build-web/test-tools/node_modules"),
     };
     const command = [process.execPath, script, ...process.argv.slice(2)];
-    if (require("./engines.cjs")[engine].display)
-        command.unshift(path.join(__dirname, "on-xvfb"));
+    if (require("./engines.cjs")[engine].display) {
+        const onXvfb = process.env.ON_PRIVATE_XVFB || path.join(root, "build/tests/window/on_private_xvfb");
+        if (!fs.existsSync(onXvfb)) {
+            console.error(`${what}: no ${onXvfb}: build it first (cmake --build --preset default)`);
+            process.exit(2);
+        }
+        // Room for a 1000 × 1000 window and its frame, as the tests have.
+        command.unshift(onXvfb, "1600x1200");
+    }
     const {status, error} = spawnSync(command[0], command.slice(1), {env, stdio: "inherit"});
     if (error)
         console.error(`${what}: ${error.message}`);

@@ -56,7 +56,7 @@ async function start({driver, env, capabilities, windowSize}) {
     });
     failed.catch(() => {});
     // The driver ends with this process, also when a signal ends it (as
-    // tests/web/on-xvfb's SIGTERM does), as puppeteer ends its browsers.
+    // on_private_xvfb's SIGTERM does), as puppeteer ends its browsers.
     const endAtExit = () => child.kill("SIGKILL");
     const endOnSignal = (signal) => {
         child.kill("SIGKILL");

@@ -25,17 +25,21 @@ std::string ExitStatus::describe() const
 }
 
 ChildProcess::ChildProcess(std::vector<std::string> argv, std::vector<std::string> env,
-                           std::optional<int> passFd)
+                           std::optional<int> passFd, Output output)
 {
     if (argv.empty())
         throw std::invalid_argument("ChildProcess: no program");
     for (const std::string &a : argv)
         commandLine_ += (commandLine_.empty() ? "" : " ") + a;
 
-    stdoutFd_ = memfd_create("child-stdout", MFD_CLOEXEC);
-    stderrFd_ = memfd_create("child-stderr", MFD_CLOEXEC);
+    if (output == Output::captured) {
+        stdoutFd_ = memfd_create("child-stdout", MFD_CLOEXEC);
+        stderrFd_ = memfd_create("child-stderr", MFD_CLOEXEC);
+        if (stdoutFd_ < 0 || stderrFd_ < 0)
+            throw std::runtime_error(std::string("ChildProcess: ") + std::strerror(errno));
+    }
     const int nullFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (stdoutFd_ < 0 || stderrFd_ < 0 || nullFd < 0)
+    if (nullFd < 0)
         throw std::runtime_error(std::string("ChildProcess: ") + std::strerror(errno));
 
     // Everything the child needs is prepared before the fork: only
@@ -61,8 +65,9 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, std::vector<std::strin
         if (getppid() != parent)
             _exit(127);
         dup2(nullFd, 0);
-        dup2(stdoutFd_, 1);
-        dup2(stderrFd_, 2);
+        // Inherited output: the child's 1 and 2 are this process's own.
+        dup2(stdoutFd_ >= 0 ? stdoutFd_ : 1, 1);
+        dup2(stderrFd_ >= 0 ? stderrFd_ : 2, 2);
         unsigned int firstToClose = 3;
         if (passFd) {
             if (*passFd != 3)
@@ -147,6 +152,8 @@ ExitStatus ChildProcess::stop()
 std::string ChildProcess::readAll(int fd)
 {
     std::string text;
+    if (fd < 0)
+        return text;
     char buffer[4096];
     off_t offset = 0;
     for (;;) {

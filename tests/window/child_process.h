@@ -1,6 +1,6 @@
 // A program started by the harness: its own environment and arguments, its
-// stdout and stderr captured apart, waited for with a time limit, and the
-// one way the harness and its tools end a process.
+// stdout and stderr captured apart (or passed through), waited for with a
+// time limit, and the one way the harness and its tools end a process.
 #pragma once
 
 #include <sys/types.h>
@@ -19,6 +19,12 @@ struct ExitStatus {
     std::string describe() const;
 };
 
+// Where the child's stdout and stderr go.
+enum class Output {
+    captured,   // into files of their own, read with standardOutput/standardError
+    inherited,  // this process's own, as the child writes them
+};
+
 class ChildProcess {
 public:
     // Starts argv[0] (a path) with exactly the given "NAME=value" environment.
@@ -26,7 +32,7 @@ public:
     // descriptor above 2 is closed in the child. The child is killed if the
     // test process dies first.
     ChildProcess(std::vector<std::string> argv, std::vector<std::string> env,
-                 std::optional<int> passFd = std::nullopt);
+                 std::optional<int> passFd = std::nullopt, Output output = Output::captured);
     ~ChildProcess();  // stops the child if it still runs
     ChildProcess(const ChildProcess &) = delete;
     ChildProcess &operator=(const ChildProcess &) = delete;
@@ -40,7 +46,7 @@ public:
     // SIGTERM, repeated, and SIGKILL if that is not enough within five
     // seconds; the status says which ended it.
     ExitStatus stop();
-    // What the child wrote so far.
+    // What the child wrote so far; empty when its output is inherited.
     std::string standardOutput() const { return readAll(stdoutFd_); }
     std::string standardError() const { return readAll(stderrFd_); }
     const std::string &commandLine() const { return commandLine_; }
@@ -50,7 +56,7 @@ private:
     static std::string readAll(int fd);
 
     pid_t pid_ = -1;
-    int stdoutFd_ = -1, stderrFd_ = -1;  // memfds the child writes to
+    int stdoutFd_ = -1, stderrFd_ = -1;  // memfds the child writes to, if captured
     std::optional<ExitStatus> status_;
     std::chrono::steady_clock::time_point started_;
     std::string commandLine_;
