@@ -65,13 +65,30 @@ void countingKeyHandler(unsigned char key, int x, int y)
 
 IdleHandler programIdleHandler = nullptr;
 
+// Waits until the X server has carried out every request the program sent,
+// the last frame's picture among them: Xlib keeps requests in its buffer
+// until GLUT next reads events, so without this a picture taken from another
+// connection once an idle call is withheld could be the frame before.
+void syncWithServer()
+{
+    using CurrentDisplay = void *(*)();
+    using Sync = int (*)(void *, int);
+    static const auto display = reinterpret_cast<CurrentDisplay>(dlsym(RTLD_DEFAULT, "glXGetCurrentDisplay"));
+    static const auto sync = reinterpret_cast<Sync>(dlsym(RTLD_DEFAULT, "XSync"));
+    if (display == nullptr || sync == nullptr)
+        return;
+    if (void *d = display())
+        sync(d, 0);
+}
+
 void countingIdleHandler()
 {
     wintest::ProbeRecord *r = probe();
     if (r != nullptr) {
         const std::uint64_t hold = r->holdAfterIdles.load();
         if (hold != 0 && r->idles.load() >= hold) {
-            r->withheldIdles.fetch_add(1);
+            syncWithServer();
+            r->heldAtIdles.store(r->idles.load());
             // GLUT calls idle again at once; events are still handled.
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return;

@@ -25,9 +25,12 @@ struct ProbeRecord {
     std::atomic<std::uint64_t> idles;
     // Once the program has made this many idle calls (0: never), the probe
     // makes no more, so its camera and picture stay as they are after
-    // exactly that many; GLUT's later idle calls are counted as withheld.
+    // exactly that many. Each idle call GLUT makes then is withheld, and the
+    // probe notes the idle calls made at that moment, once the X server has
+    // all the program's requests: a hold is in force, its picture on the
+    // server, when heldAtIdles reaches holdAfterIdles.
     std::atomic<std::uint64_t> holdAfterIdles;
-    std::atomic<std::uint64_t> withheldIdles;
+    std::atomic<std::uint64_t> heldAtIdles;
     // The last frame's look-at (eye, centre, up) and the idle calls before it.
     std::atomic<double> lastLookAt[9];
     std::atomic<std::uint64_t> lastLookAtIdles;
@@ -58,7 +61,7 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free &&
 static_assert(sizeof(std::atomic<std::uint64_t>) == 8 && sizeof(std::atomic<double>) == 8 &&
               sizeof(std::atomic<std::int64_t>) == 8);
 static_assert(offsetof(ProbeRecord, frames) == 0 && offsetof(ProbeRecord, idles) == 8 &&
-              offsetof(ProbeRecord, holdAfterIdles) == 16 && offsetof(ProbeRecord, withheldIdles) == 24 &&
+              offsetof(ProbeRecord, holdAfterIdles) == 16 && offsetof(ProbeRecord, heldAtIdles) == 24 &&
               offsetof(ProbeRecord, lastLookAt) == 32 && offsetof(ProbeRecord, lastLookAtIdles) == 104 &&
               offsetof(ProbeRecord, badFrames) == 112 && offsetof(ProbeRecord, firstBad) == 120 &&
               offsetof(ProbeRecord, largestMagnitude) == 192 && offsetof(ProbeRecord, keys) == 200 &&

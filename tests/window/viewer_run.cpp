@@ -41,6 +41,7 @@ ViewerRun::ViewerRun(const ViewerFacts &facts, LaunchOptions options)
     if (shared == MAP_FAILED)
         throw std::runtime_error(std::string("probe record: ") + std::strerror(errno));
     record_ = new (shared) ProbeRecord{};
+    hold_ = options.holdAfterIdles;
     record_->holdAfterIdles.store(options.holdAfterIdles);
 
     std::vector<std::string> env = viewerEnvironment();
@@ -182,16 +183,18 @@ void ViewerRun::resize(int width, int height)
 
 void ViewerRun::holdAfter(std::uint64_t idleCalls)
 {
-    withheldBeforeHold_ = record_->withheldIdles.load();
+    hold_ = idleCalls;
     record_->holdAfterIdles.store(idleCalls);
 }
 
 void ViewerRun::waitHeld()
 {
-    // A call withheld after the frame that followed the last idle call: GLUT
-    // calls idle only once that frame's display handler has returned.
+    // A call withheld with the hold's count of idle calls made, so after the
+    // frame that followed the last of them (GLUT calls idle only once that
+    // frame's display handler has returned). A call withheld under an
+    // earlier hold noted fewer.
     const auto held = [&] {
-        return record_->withheldIdles.load() > withheldBeforeHold_ &&
+        return hold_ != 0 && record_->heldAtIdles.load() >= hold_ &&
                record_->lastLookAtIdles.load() == record_->idles.load();
     };
     // The time limit counts from the last idle call: an emulated program

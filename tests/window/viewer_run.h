@@ -111,7 +111,7 @@ private:
     ProbeRecord *record_ = nullptr;
     std::unique_ptr<ChildProcess> process_;
     XWindow window_ = 0;
-    std::uint64_t withheldBeforeHold_ = 0;
+    std::uint64_t hold_ = 0;  // the idle calls the probe holds after (0: none)
     bool countsFrames_ = true;
 };
 
