@@ -45,14 +45,14 @@ TEST(MemoryGrowth, PlateausPassAndLeaksFail)
         {"a leak of 200 bytes a frame", {1465, 1465, 1465, 1465, 1465, 1465, 1465, 1465}, true},
     };
     for (const Case &c : cases) {
-        const GrowthVerdict v = judgeGrowth(stretches(c.growthKiB), 160);
+        const GrowthVerdict v = judgeGrowth(stretches(c.growthKiB), 128);
         EXPECT_EQ(v.grows, c.grows) << c.what << ":\n" << v.description;
     }
 }
 
 TEST(MemoryGrowth, NoStretchIsAnError)
 {
-    EXPECT_THROW(judgeGrowth({}, 160), std::invalid_argument);
+    EXPECT_THROW(judgeGrowth({}, 128), std::invalid_argument);
 }
 
 }  // namespace

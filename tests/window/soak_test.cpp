@@ -24,8 +24,9 @@ constexpr int soakSide = 16;
 // at its last two quarters (see memory_growth.h), 50 000 frames in all. On a
 // loaded machine a healthy beamscene rose by 4 MB in one phase's later half
 // (84 bytes a frame over them all); the planted leak of 256 bytes a frame
-// showed as 294 to 397 bytes a frame, in lumps of up to 10 MB.
-constexpr double growthBoundBytesPerFrame = 160;
+// showed as 199 to 438 bytes a frame, in lumps of up to 10 MB. The bound
+// lies between, about as far from each.
+constexpr double growthBoundBytesPerFrame = 128;
 
 struct SoakPhase {
     std::string what;
