@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <tuple>
 
 namespace wintest {
@@ -21,11 +23,23 @@ TEST_P(DesktopSession, ManagesTheWindowInAFrame)
     ViewerRun run(facts, options);
 
     EXPECT_TRUE(run.x().windowManagerRunning()) << "no _NET_SUPPORTING_WM_CHECK on the root";
-    EXPECT_NE(run.x().parent(run.window()), run.x().root())
-        << "the window was not reparented into a frame";
+    // The window manager frames the window and sets its WM_STATE in its own
+    // time after the map, which a loaded machine can put after the first
+    // frame: read once, WM_STATE was once missing under openbox.
     constexpr long normalState = 1;
-    const std::optional<long> state = run.x().wmState(run.window());
-    ASSERT_TRUE(state) << "the window has no WM_STATE";
+    bool framed = false;
+    std::optional<long> state;
+    const auto deadline = std::chrono::steady_clock::now() + startTimeout;
+    for (;;) {
+        framed = run.x().parent(run.window()) != run.x().root();
+        state = run.x().wmState(run.window());
+        if ((framed && state == normalState) || std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(framed) << "the window was not reparented into a frame within " << startTimeout.count()
+                        << " s";
+    ASSERT_TRUE(state) << "the window has no WM_STATE " << startTimeout.count() << " s after its first frame";
     EXPECT_EQ(*state, normalState) << "WM_STATE";
 }
 

@@ -1,7 +1,6 @@
 // The growth judgement of the long runs.
 #include "memory_growth.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -17,10 +16,11 @@ GrowthVerdict judgeGrowth(const std::vector<MemoryStretch> &stretches, double bo
 {
     if (stretches.empty())
         throw std::invalid_argument("no stretch of frames to judge memory growth over");
-    std::vector<double> rates;
+    double grownBytes = 0, frames = 0;
     std::string description;
     for (const MemoryStretch &s : stretches) {
-        rates.push_back(s.bytesPerFrame());
+        grownBytes += double(s.end.kib - s.start.kib) * 1024.0;
+        frames += double(s.end.frame - s.start.frame);
         char line[200];
         std::snprintf(line, sizeof line, "  %s: frames %llu to %llu, %ld kB -> %ld kB, %+.0f bytes a frame\n",
                       s.what.c_str(), static_cast<unsigned long long>(s.start.frame),
@@ -28,13 +28,11 @@ GrowthVerdict judgeGrowth(const std::vector<MemoryStretch> &stretches, double bo
                       s.bytesPerFrame());
         description += line;
     }
-    std::sort(rates.begin(), rates.end());
-    const double middle = rates[(rates.size() - 1) / 2];
+    const double rate = frames > 0 ? grownBytes / frames : 0.0;
     char verdict[160];
-    std::snprintf(verdict, sizeof verdict,
-                  "middle stretch %+.0f bytes a frame, bound %.0f, over %zu stretches\n", middle,
-                  boundBytesPerFrame, rates.size());
-    return {middle > boundBytesPerFrame, middle, description + "  " + verdict};
+    std::snprintf(verdict, sizeof verdict, "all together %+.0f bytes a frame over %.0f frames, bound %.0f\n",
+                  rate, frames, boundBytesPerFrame);
+    return {rate > boundBytesPerFrame, rate, description + "  " + verdict};
 }
 
 }  // namespace wintest

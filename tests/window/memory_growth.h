@@ -1,8 +1,8 @@
 // Whether a program's resident memory grows with the frames it draws. A long
-// run is judged over stretches of frames late in each of its phases, never
-// from the end of a warm-up: a level memory settles on once (Mesa's threads
-// reach a higher one on a loaded machine, in steps as a phase begins) is no
-// leak, while a leak grows in every stretch.
+// run is judged over the later half of each of its phases, never from the end
+// of a warm-up: a level memory settles on once (Mesa's threads reach a higher
+// one on a loaded machine, in steps as a phase begins) is no leak, while a
+// leak goes on growing in every phase.
 #pragma once
 
 #include <cstdint>
@@ -25,14 +25,14 @@ struct MemoryStretch {
 
 struct GrowthVerdict {
     bool grows;
-    double bytesPerFrame;  // the judged figure: the middle stretch's
+    double bytesPerFrame;  // the judged figure: all the stretches' growth over all their frames
     std::string description;  // every stretch's growth, for the log and failures
 };
 
-// Sorts the stretches by growth per frame and takes the middle one (the lower
-// of the two middle ones for an even count): memory grows if that one grew by
-// more than the bound. A step falls in one stretch and a few steps in fewer
-// than half of them, while a leak lifts every stretch.
+// Memory grows if, over all the stretches together, it grew by more than the
+// bound for each frame drawn in them. Taken together, because resident
+// memory moves in lumps: a small leak first fills holes in the heap and
+// shows only when the heap itself must grow, in one stretch or two.
 GrowthVerdict judgeGrowth(const std::vector<MemoryStretch> &stretches, double boundBytesPerFrame);
 
 }  // namespace wintest

@@ -1,5 +1,6 @@
 // The long runs' growth judgement on memory figures shaped like real runs:
-// beamscene's plateau that once failed the old check, and leaks.
+// beamscene's plateaus, one of which failed the check that counted from the
+// end of the warm-up, and leaks, as they showed.
 #include "memory_growth.h"
 
 #include <gtest/gtest.h>
@@ -30,25 +31,28 @@ TEST(MemoryGrowth, PlateausPassAndLeaksFail)
     };
     const Case cases[] = {
         {"flat", {0, 0, 4, 0, 0, 0, 0, 0}, false},
+        {"a block of 1 MB that comes and goes", {-1028, 1028, 0, -1028, 1028, 0, -1028, 1028}, false},
         // 22 944 to 26 944 kB in two steps, as Mesa's threads once took it on
         // a loaded machine, here even inside the judged stretches.
         {"two steps of 2 MB", {0, 2000, 0, 0, 0, 2000, 0, 0}, false},
-        {"three steps of 4 MB and a wobble", {4096, 0, 4096, -300, 300, 0, 4096, 0}, false},
+        // As a healthy beamscene once rose through one phase on a loaded machine.
+        {"one phase rising by 4 MB", {0, 0, 0, 0, 2056, 2056, 0, 0}, false},
         // 256 bytes a frame is 1875 kB over 7500 frames.
         {"a leak of 256 bytes a frame", {1875, 1875, 1875, 1875, 1875, 1875, 1875, 1875}, true},
-        {"the same leak, with a step and a trim", {1875, 6000, 1875, -500, 1875, 1875, 1875, 1875}, true},
-        // 80 bytes a frame is 586 kB over 7500 frames, just over the bound.
-        {"a leak of 80 bytes a frame", {586, 586, 586, 586, 586, 586, 586, 586}, true},
+        // The planted leak as it once showed: hidden in the heap's holes for
+        // two phases, then all at once.
+        {"the same leak, in lumps", {0, 0, 0, 0, 4630, 10300, 2572, 0}, true},
+        {"a leak of 200 bytes a frame", {1465, 1465, 1465, 1465, 1465, 1465, 1465, 1465}, true},
     };
     for (const Case &c : cases) {
-        const GrowthVerdict v = judgeGrowth(stretches(c.growthKiB), 64);
+        const GrowthVerdict v = judgeGrowth(stretches(c.growthKiB), 128);
         EXPECT_EQ(v.grows, c.grows) << c.what << ":\n" << v.description;
     }
 }
 
 TEST(MemoryGrowth, NoStretchIsAnError)
 {
-    EXPECT_THROW(judgeGrowth({}, 64), std::invalid_argument);
+    EXPECT_THROW(judgeGrowth({}, 128), std::invalid_argument);
 }
 
 }  // namespace

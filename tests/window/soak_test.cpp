@@ -20,14 +20,13 @@ namespace {
 // Most frames are drawn in a small window: the scene's geometry costs the
 // same, and the run takes minutes rather than a quarter of an hour.
 constexpr int soakSide = 16;
-// Growth is judged over the later half of each phase, in two stretches of a
-// quarter each (see memory_growth.h). Resident memory moves in steps of about
-// 1 MB, and on a loaded machine a healthy beamscene rose by 4 MB through both
-// stretches of one phase; the middle stretch's figure rides over both. The
-// planted leak of 256 bytes a frame shows as 140 to 830 bytes a frame in
-// most stretches (none where it is still filling the holes that a phase's
-// full-size excursion left in the heap).
-constexpr double growthBoundBytesPerFrame = 64;
+// Growth is judged over the later half of each phase, read at its middle and
+// at its last two quarters (see memory_growth.h), 50 000 frames in all. On a
+// loaded machine a healthy beamscene rose by 4 MB in one phase's later half
+// (84 bytes a frame over them all); the planted leak of 256 bytes a frame
+// showed as 199 to 438 bytes a frame, in lumps of up to 10 MB. The bound
+// lies between, about as far from each.
+constexpr double growthBoundBytesPerFrame = 128;
 
 struct SoakPhase {
     std::string what;
