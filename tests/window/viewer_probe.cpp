@@ -89,6 +89,7 @@ void countingIdleHandler()
         if (hold != 0 && r->idles.load() >= hold) {
             syncWithServer();
             r->heldAtIdles.store(r->idles.load());
+            r->withheldIdles.fetch_add(1);
             // GLUT calls idle again at once; events are still handled.
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return;

@@ -49,6 +49,9 @@ struct ProbeRecord {
     // then complete.
     std::atomic<std::uint64_t> framesEnded;
     std::atomic<std::int64_t> frameEndNs[timedFrames];
+    // Idle calls withheld so far (each after GLUT has handled the events
+    // before it and drawn what they asked for).
+    std::atomic<std::uint64_t> withheldIdles;
 };
 
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free &&
@@ -66,7 +69,8 @@ static_assert(offsetof(ProbeRecord, frames) == 0 && offsetof(ProbeRecord, idles)
               offsetof(ProbeRecord, badFrames) == 112 && offsetof(ProbeRecord, firstBad) == 120 &&
               offsetof(ProbeRecord, largestMagnitude) == 192 && offsetof(ProbeRecord, keys) == 200 &&
               offsetof(ProbeRecord, keyCounts) == 208 && offsetof(ProbeRecord, framesEnded) == 2256 &&
-              offsetof(ProbeRecord, frameEndNs) == 2264);
-static_assert(sizeof(ProbeRecord) == 2264 + 8 * timedFrames);
+              offsetof(ProbeRecord, frameEndNs) == 2264 &&
+              offsetof(ProbeRecord, withheldIdles) == 2264 + 8 * timedFrames);
+static_assert(sizeof(ProbeRecord) == 2272 + 8 * timedFrames);
 
 }  // namespace wintest

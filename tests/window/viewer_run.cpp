@@ -112,7 +112,19 @@ void ViewerRun::waitFramesEnded(std::uint64_t count)
 void ViewerRun::place(int x, int y)
 {
     client_->move(window_, x, y);
-    waitFrames(2);
+    // Two frames at the new place; or, once the orbit is held and no idle
+    // call asks for frames, two withheld calls after the move, by which GLUT
+    // has handled its events and drawn whatever they exposed.
+    const std::uint64_t target = frames() + 2, withheld = record_->withheldIdles.load() + 2;
+    const auto deadline = std::chrono::steady_clock::now() + frameTimeout;
+    while (frames() < target && record_->withheldIdles.load() < withheld) {
+        if (!process_->running())
+            throw std::runtime_error("the program ended while it was placed\n" + diagnostics());
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw std::runtime_error("neither 2 frames nor a held orbit in time after the move (" +
+                                     std::to_string(frames()) + " frames drawn)\n" + diagnostics());
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
 }
 
 Image ViewerRun::freshGrab()
