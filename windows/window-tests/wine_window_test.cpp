@@ -55,7 +55,6 @@ TEST_P(WineWindow, PictureAgreesWithTheLinuxProgramsAtTheSameCamera)
     const ViewerFacts &facts = GetParam();
     ViewerRun wine(facts);
     wine.place();
-    wine.waitFrames(200);  // past the frames the Linux program needs to be placed
     wine.type(facts.freezeKeys);
     const std::optional<Image> windows = settledGrab(wine);
     ASSERT_TRUE(windows) << "the stopped picture keeps changing\n" << wine.diagnostics();
@@ -65,10 +64,11 @@ TEST_P(WineWindow, PictureAgreesWithTheLinuxProgramsAtTheSameCamera)
                        << " gives the camera observed; eye " << camera[0] << ", " << camera[1] << ", "
                        << camera[2];
 
-    ViewerRun native(builtWithTests(facts));
+    // Held from its start, so however long placing it takes it stops there.
+    LaunchOptions held;
+    held.holdAfterIdles = *idles;
+    ViewerRun native(builtWithTests(facts), held);
     native.place();
-    ASSERT_LT(native.idles(), *idles) << "the Linux program passed " << *idles << " idle calls while placed";
-    native.holdAfter(*idles);
     const Image reference = native.heldGrab();
 
     ASSERT_EQ(windows->width, reference.width);
