@@ -557,15 +557,15 @@ function desktopPicture(program, course, file) {
     return {picture: readPpm(file), camera: camera.trim()};
 }
 
-// The window harness's comparison of two pictures (web_desktop_picture
-// compare), each given as a picture or as the path of its PPM file: the
+// The window harness's comparison of two pictures (viewer_picture compare,
+// which the snapshot checks use too), each given as a picture or as the path of its PPM file: the
 // share of pixels whose channels all lie within the tolerance (agreement),
 // the count of those that do not (differing) and, for each colour named
 // ({name: [r, g, b]}), its count within the tolerance in each picture
 // (colours[name]: [in a, in b]). Pictures of different sizes fail.
 function compare(a, b, {tolerance = 0, colours = {}} = {}) {
-    const tool = process.env.WEB_DESKTOP_PICTURE;
-    assert.ok(tool, "WEB_DESKTOP_PICTURE names no program (ctest sets it)");
+    const tool = process.env.WEB_PICTURE_TOOL;
+    assert.ok(tool, "WEB_PICTURE_TOOL names no program (ctest sets it)");
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), "viewers-compare-"));
     try {
         const fileOf = (picture, name) => {

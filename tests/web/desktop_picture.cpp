@@ -1,17 +1,13 @@
 // The desktop program's picture after a given course of idle calls and keys,
 // for the browser tests to compare the page with: the program runs on its own
 // Xvfb with the probe, which holds the orbit after each count of idle calls.
-// With compare, the window harness's comparison of two pictures instead
-// (the page's and the desktop's), as viewer_picture makes it.
 // usage: web_desktop_picture PROGRAM OUT.ppm IDLES [KEYS IDLES]...
-//        web_desktop_picture compare PAGE.ppm DESKTOP.ppm [--tolerance N] [--colour NAME=RRGGBB]...
 #include "viewer_run.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -30,12 +26,8 @@ std::uint64_t count(const char *text)
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && std::string(argv[1]) == "compare")
-        return pictureCommand(std::vector<std::string>(argv + 1, argv + argc), "web_desktop_picture");
     if (argc < 4 || argc % 2 != 0) {
-        std::fprintf(stderr, "usage: web_desktop_picture PROGRAM OUT.ppm IDLES [KEYS IDLES]...\n"
-                             "       web_desktop_picture compare PAGE.ppm DESKTOP.ppm [--tolerance N] "
-                             "[--colour NAME=RRGGBB]...\n");
+        std::fprintf(stderr, "usage: web_desktop_picture PROGRAM OUT.ppm IDLES [KEYS IDLES]...\n");
         return 2;
     }
     try {

@@ -40,9 +40,8 @@ size_t countDifferent(const Image &a, const Image &b, int tolerance = 0);
 // tolerance; 0 for pictures of different sizes.
 double agreement(const Image &a, const Image &b, int tolerance);
 
-// The command line of the pictures' comparison, shared by the tools that
-// offer it (viewer_picture, web_desktop_picture compare); args are the words
-// after the tool's name. Prints its findings on stdout and returns the exit
+// The command line of the pictures' comparison (viewer_picture); args are
+// the words after the tool's name. Prints its findings on stdout and returns the exit
 // status: 0, 1 for a picture that cannot be read, 2 for a usage error.
 int pictureCommand(const std::vector<std::string> &args, const std::string &tool);
 

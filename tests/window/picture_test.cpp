@@ -1,6 +1,5 @@
-// The harness's one comparison of pictures as its tools print it (viewer_picture,
-// web_desktop_picture compare): the figures worked out by hand for tiny
-// pictures, and the errors.
+// The harness's one comparison of pictures as viewer_picture prints it: the
+// figures worked out by hand for tiny pictures, and the errors.
 #include "image.h"
 
 #include <gtest/gtest.h>
