@@ -52,6 +52,8 @@ windows_program_packages=(g++-mingw-w64-x86-64-posix)
 
 # A short line on what the script is doing, on stderr.
 say() { echo "${0##*/}: $*" >&2; }
+# A step of a long run, with the seconds since the script started.
+step() { echo "== [${SECONDS} s] $*" >&2; }
 
 # Runs a command that changes the machine's packages: as root (through sudo
 # when not root), and in turn with the other scripts' such commands, so two
