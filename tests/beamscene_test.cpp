@@ -2,6 +2,7 @@
 // scene's tables, and the orbit and keys in exact double precision.
 #include "beamscene/beamscene.h"
 #include "expected_calls.h"
+#include "facts_keys.h"
 #include "handler_fuzz.h"
 #include "orbit_table.h"
 
@@ -125,24 +126,28 @@ protected:
 
 }  // namespace
 
-TEST_F(BeamScene, StartsA600SquareDoubleBufferedWindowOnBlackWithTheCameraReady)
+TEST_F(BeamScene, StartsTheWindowOfTheFactsTableDoubleBufferedWithTheCameraReady)
 {
+    // Size, title and background as the table gives them.
+    const facts::Viewer &table = facts::beamscene;
     beamscene::camera = OrbitCamera{};
     char name[] = "beamscene";
     char *argv[] = {name, nullptr};
     EXPECT_EQ(runViewer(1, argv, beamscene::settings), 0);
     EXPECT_EQ("", compare({{"glutInit", {i(1), t("beamscene")}},
                            {"glutInitDisplayMode", {u(GLUT_DOUBLE | GLUT_DEPTH)}},
-                           {"glutInitWindowSize", {i(600), i(600)}},
-                           {"glutCreateWindow", {t("Snapshot of my Scene")}},
+                           {"glutInitWindowSize", {i(table.width), i(table.height)}},
+                           {"glutCreateWindow", {t(table.title)}},
                            {"glutReshapeFunc", {p(fn(reshape))}},
                            {"glutDisplayFunc", {p(fn(beamscene::display))}},
                            {"glutIdleFunc", {p(fn(beamscene::idle))}},
                            {"glutKeyboardFunc", {p(fn(beamscene::keyboard))}},
-                           {"glClearColor", {f(0), f(0), f(0), f(1)}},
+                           {"glClearColor", {f(table.background[0]), f(table.background[1]),
+                                             f(table.background[2]), f(1)}},
                            {"gluNewQuadric", {}},
                            {"glutMainLoop", {}}},
-                          calls()));
+                          calls()))
+        << "expected window: " << table.file;
     EXPECT_EQ(beamscene::settings.prepareCamera, &beamscene::initCamera);
     const OrbitCamera ready{'y', 0, 20, 0.00872664625997139, {0, 0, 20}, {0, 0, 0}, {0, 1, 0}};
     EXPECT_CAMERA(beamscene::camera, ready);
@@ -347,33 +352,50 @@ TEST(BeamSceneOrbit, AnUnknownAxisAdvancesOnlyTheAngle)
     EXPECT_CAMERA(cam, expected);
 }
 
-TEST(BeamSceneKeys, OnlyTheSevenLowerCaseLettersAct)
+TEST(BeamSceneKeys, EveryByteDoesWhatItsRowOfTheFactsTableSays)
 {
     const OrbitCamera base = run("", 3);
     for (int key = 0; key < 256; ++key) {
-        OrbitCamera expected = base;
-        switch (key) {
-        case 'i': expected.radius = 18; break;
-        case 'm': expected.radius = 22; break;
-        case 'j': expected.step = 0; break;
-        case 'k': expected.step = 0x1.1df46a2529ca4p-6; break;
-        case 'x': expected.axis = 'x'; break;
-        case 'z': expected.axis = 'z'; break;
-        default: break;  // 'y' is already the axis
-        }
+        const facts::Key *row = facts::rowOf(facts::beamscene, key);
+        const OrbitCamera expected =
+            row ? facts::afterRow(base, *row, [](char axis) { return axis; }) : base;
         OrbitCamera observed = base;
         beamscene::applyKey(observed, static_cast<unsigned char>(key));
-        EXPECT_CAMERA(observed, expected) << "\n key " << key;
+        EXPECT_CAMERA(observed, expected) << "\n key " << key << " (row "
+                                          << (row ? row->words : "none") << " in "
+                                          << facts::beamscene.file << ")";
     }
     OrbitCamera onX = run("x", 0);
     beamscene::applyKey(onX, 'y');
     EXPECT_EQ(onX.axis, 'y');
 }
 
+// The table's rows, checked against values worked out by hand: only the
+// seven lower-case letters act.
+TEST(BeamSceneKeys, FactsTableRowsGiveTheExactChanges)
+{
+    const OrbitCamera base = run("", 3);
+    const struct {
+        int key;
+        double radius, step;
+        char axis;
+    } cases[] = {{'i', 18, 0.00872664625997139, 'y'}, {'m', 22, 0.00872664625997139, 'y'},
+                 {'j', 20, 0, 'y'},          {'k', 20, 0x1.1df46a2529ca4p-6, 'y'},
+                 {'x', 20, 0.00872664625997139, 'x'}, {'z', 20, 0.00872664625997139, 'z'},
+                 {'I', 20, 0.00872664625997139, 'y'}, {'Y', 20, 0.00872664625997139, 'y'}};
+    for (const auto &c : cases) {
+        const facts::Key *row = facts::rowOf(facts::beamscene, c.key);
+        const OrbitCamera got = row ? facts::afterRow(base, *row, [](char a) { return a; }) : base;
+        EXPECT_EQ(got.radius, c.radius) << "key " << char(c.key) << " in " << facts::beamscene.file;
+        EXPECT_EQ(got.step, c.step) << "key " << char(c.key) << " in " << facts::beamscene.file;
+        EXPECT_EQ(got.axis, c.axis) << "key " << char(c.key) << " in " << facts::beamscene.file;
+    }
+}
+
 TEST(BeamSceneHandlers, RandomKeysKeepTheViewFiniteAndDefined)
 {
     quadric = fakeQuadric();
-    expectRandomKeysKeepTheViewDefined({"imjkxyz", beamscene::initCamera, beamscene::keyboard,
+    expectRandomKeysKeepTheViewDefined({facts::letters(facts::beamscene), beamscene::initCamera, beamscene::keyboard,
                                         beamscene::idle, beamscene::display,
                                         [] { return describe(beamscene::camera); }});
 }

@@ -2,6 +2,7 @@
 // scene's table, and the orbit and keys in exact single precision.
 #include "blockscene/blockscene.h"
 #include "expected_calls.h"
+#include "facts_keys.h"
 #include "handler_fuzz.h"
 #include "orbit_table.h"
 
@@ -109,23 +110,27 @@ protected:
 
 }  // namespace
 
-TEST_F(BlockScene, StartsA500SquareSingleBufferedWindowOnWhite)
+TEST_F(BlockScene, StartsTheWindowOfTheFactsTableSingleBuffered)
 {
+    // Size, title and background as the table gives them.
+    const facts::Viewer &table = facts::blockscene;
     char name[] = "blockscene";
     char *argv[] = {name, nullptr};
     quadric = nullptr;
     EXPECT_EQ(runViewer(1, argv, blockscene::settings), 0);
     EXPECT_EQ("", compare({{"glutInit", {i(1), t("blockscene")}},
-                           {"glutInitWindowSize", {i(500), i(500)}},
-                           {"glutCreateWindow", {t("Snapshot of my Scene")}},
+                           {"glutInitWindowSize", {i(table.width), i(table.height)}},
+                           {"glutCreateWindow", {t(table.title)}},
                            {"glutReshapeFunc", {p(fn(reshape))}},
                            {"glutDisplayFunc", {p(fn(blockscene::display))}},
                            {"glutIdleFunc", {p(fn(blockscene::idle))}},
                            {"glutKeyboardFunc", {p(fn(blockscene::keyboard))}},
-                           {"glClearColor", {f(1), f(1), f(1), f(1)}},
+                           {"glClearColor", {f(table.background[0]), f(table.background[1]),
+                                             f(table.background[2]), f(1)}},
                            {"gluNewQuadric", {}},
                            {"glutMainLoop", {}}},
-                          calls()));
+                          calls()))
+        << "expected window: " << table.file;
     EXPECT_TRUE(sameBits(blockscene::camera, blockscene::initialCamera))
         << "start-up leaves the camera as loaded: " << describe(blockscene::camera);
 
@@ -303,28 +308,38 @@ TEST(BlockSceneOrbit, BRestartsTheOrbitOnceTheAngleHasOutgrownTheStep)
     }
 }
 
-TEST(BlockSceneKeys, EveryByteDoesWhatItsRowSays)
+TEST(BlockSceneKeys, EveryByteDoesWhatItsRowOfTheFactsTableSays)
 {
     OrbitCamera base = blockscene::initialCamera;
     base.step = 0.25f;
     base.axis = 1;
     for (int key = 0; key < 256; ++key) {
-        OrbitCamera expected = base;
-        switch (std::tolower(key) == key || !std::isalpha(key) ? key : std::tolower(key)) {
-        case 'b': expected.step = 0.008726646f; break;
-        case 'j': expected.step = 0.5f; break;
-        case 'k': expected.step = 0.125f; break;
-        case 'n': expected.step = 0.0f; break;
-        case 'x': expected.axis = 0; break;
-        case 'y': expected.axis = 1; break;
-        case 'z': expected.axis = 2; break;
-        default: break;
-        }
+        const facts::Key *row = facts::rowOf(facts::blockscene, key);
+        const OrbitCamera expected =
+            row ? facts::afterRow(base, *row, [](char axis) { return axis - 'x'; }) : base;
         OrbitCamera observed = base;
         blockscene::applyKey(observed, static_cast<unsigned char>(key));
         EXPECT_TRUE(sameBits(observed, expected))
-            << "key " << key << "\n expected " << describe(expected) << "\n observed "
-            << describe(observed);
+            << "key " << key << " (row " << (row ? row->words : "none") << " in "
+            << facts::blockscene.file << ")\n expected " << describe(expected)
+            << "\n observed " << describe(observed);
+    }
+}
+
+// The table's rows, checked against values worked out by hand.
+TEST(BlockSceneKeys, FactsTableRowsGiveTheExactSteps)
+{
+    OrbitCamera base = blockscene::initialCamera;
+    base.step = 0.25f;
+    const struct {
+        char key;
+        float step;
+    } cases[] = {{'b', 0.008726646f}, {'j', 0.5f}, {'k', 0.125f}, {'n', 0.0f}};
+    for (const auto &c : cases) {
+        const facts::Key *row = facts::rowOf(facts::blockscene, c.key);
+        ASSERT_NE(row, nullptr) << c.key << " is not in " << facts::blockscene.file;
+        EXPECT_EQ(facts::afterRow(base, *row, [](char a) { return a - 'x'; }).step, c.step)
+            << "key " << c.key << " in " << facts::blockscene.file;
     }
 }
 
@@ -361,7 +376,7 @@ TEST(BlockSceneKeys, StepZeroRecomputesTheSameCamera)
 TEST(BlockSceneHandlers, RandomKeysKeepTheViewFiniteAndDefined)
 {
     quadric = fakeQuadric();
-    expectRandomKeysKeepTheViewDefined({"bBjJkKnNxXyYzZ", [] { blockscene::camera = blockscene::initialCamera; }, blockscene::keyboard,
+    expectRandomKeysKeepTheViewDefined({facts::letters(facts::blockscene), [] { blockscene::camera = blockscene::initialCamera; }, blockscene::keyboard,
                                         blockscene::idle, blockscene::display,
                                         [] { return describe(blockscene::camera); }});
 }
