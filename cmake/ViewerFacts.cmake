@@ -20,7 +20,8 @@ function(viewer_facts_load program)
 endfunction()
 
 # Scalar facts into PREFIX_title, _width, _height, _background (its words),
-# _background_rgb (three numbers, 0 to 1), _case (either or lower), _case_words.
+# _background_rgb (three numbers, 0 to 1), _case (either or lower), _case_words,
+# _stop_keys.
 function(viewer_facts_scalars program prefix)
   viewer_facts_load(${program})
   set(json "${${program}_facts}")
@@ -30,7 +31,21 @@ function(viewer_facts_scalars program prefix)
   string(JSON background GET "${json}" background words)
   string(JSON case GET "${json}" keys case)
   string(JSON case_words GET "${json}" keys caseWords)
-  foreach(v title width height background case case_words)
+  # Typed from the start, these hold the orbit still: the table's own, or
+  # its first stop key.
+  string(JSON stop_keys ERROR_VARIABLE absent GET "${json}" start stopKeys)
+  if(absent)
+    set(stop_keys "")
+    string(JSON n LENGTH "${json}" keys table)
+    math(EXPR last "${n} - 1")
+    foreach(i RANGE ${last})
+      string(JSON does GET "${json}" keys table ${i} does)
+      if(does STREQUAL "stop" AND stop_keys STREQUAL "")
+        string(JSON stop_keys GET "${json}" keys table ${i} key)
+      endif()
+    endforeach()
+  endif()
+  foreach(v title width height background case case_words stop_keys)
     set(${prefix}_${v} "${${v}}" PARENT_SCOPE)
   endforeach()
   set(rgb "")
@@ -245,7 +260,6 @@ struct Viewer {
     string(JSON n LENGTH "${json}" keys table)
     math(EXPR last "${n} - 1")
     set(keys "")
-    set(stops "")
     foreach(i RANGE ${last})
       string(JSON key GET "${json}" keys table ${i} key)
       string(JSON words GET "${json}" keys table ${i} words)
@@ -256,17 +270,11 @@ struct Viewer {
       else()
         set(axis "'${axis}'")
       endif()
-      if(does STREQUAL "stop" AND stops STREQUAL "")
-        set(stops ${key})
-      endif()
       viewer_facts_change("${json}" ${i} step step)
       viewer_facts_change("${json}" ${i} radius radius)
       string(APPEND keys "    {'${key}', \"${words}\", \"${does}\", ${step}, ${radius}, ${axis}},\n")
     endforeach()
-    string(JSON stop_keys ERROR_VARIABLE absent GET "${json}" start stopKeys)
-    if(absent)
-      set(stop_keys ${stops})
-    endif()
+    set(stop_keys "${f_stop_keys}")
     string(JSON start_axis GET "${json}" start axis)
     set(background "")
     foreach(v IN LISTS f_background_rgb)
@@ -339,8 +347,9 @@ function(viewer_facts_configure input output)
 endfunction()
 
 # Everything made from the tables for the programs' own build, under DIR:
-# keys.tsv, man/NAME.1, windows/README.txt and web/NAME-keys.html (the last
-# two for the keys check; the Windows build and the site make their own).
+# keys.tsv, man/NAME.1, windows/README.txt, web/NAME-keys.html (the last two
+# for the keys check; the Windows build and the site make their own) and
+# NAME.snapshot.sh (the snapshot check's facts).
 function(viewer_facts_made dir)
   set(root ${VIEWER_FACTS_ROOT})
   viewer_facts_keys_tsv(${dir}/keys.tsv blockscene beamscene)
@@ -350,6 +359,36 @@ function(viewer_facts_made dir)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${root}/man/${program}.1.in)
     viewer_facts_keys_html(${program} html)
     file(CONFIGURE OUTPUT ${dir}/web/${program}-keys.html CONTENT "${html}" @ONLY)
+    # For the snapshot check, in shell: colours as glColor3f triples.
+    viewer_facts_scalars(${program} f)
+    viewer_facts_load(${program})
+    set(json "${${program}_facts}")
+    string(REPLACE ";" " " background "${f_background_rgb}")
+    set(colours "")
+    string(JSON n LENGTH "${json}" colours)
+    math(EXPR last "${n} - 1")
+    foreach(i RANGE ${last})
+      string(JSON least ERROR_VARIABLE absent GET "${json}" colours ${i} snapshotPixels)
+      if(absent)
+        continue()
+      endif()
+      string(JSON words GET "${json}" colours ${i} words)
+      set(rgb "")
+      foreach(c 0 1 2)
+        string(JSON v GET "${json}" colours ${i} rgb ${c})
+        list(APPEND rgb ${v})
+      endforeach()
+      string(REPLACE ";" " " rgb "${rgb}")
+      string(APPEND colours " \"${rgb}:${words}:${least}\"")
+    endforeach()
+    file(CONFIGURE OUTPUT ${dir}/${program}.snapshot.sh CONTENT
+"# ${program}'s facts for the snapshot check, made from ${program}/facts.json.
+facts_file=${program}/facts.json
+size=${f_width}x${f_height}
+background_rgb=\"${background}\"
+stop_key=${f_stop_keys}
+colours=(${colours})
+" @ONLY)
   endforeach()
   viewer_facts_configure(${root}/windows/README.txt.in ${dir}/windows/README.txt KEYS text)
 endfunction()

@@ -1,13 +1,19 @@
-// The two viewers as the tests see them. Program paths come from the build;
-// the pixel minimums are about half the least seen over a whole orbit.
+// The two viewers as the tests see them: size and background from each
+// program's settings, colours, keys and courses from its facts table
+// (NAME/facts.json), program paths from the build. The pixel minimums are
+// about half the least seen over a whole orbit.
 #include "viewer_facts.h"
 
 #include "viewer_probe.h"
+#include "viewer_facts_table.h"
 
 #include "beamscene/beamscene.h"
 #include "blockscene/blockscene.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string_view>
 #include <cstdlib>
 #include <sstream>
 
@@ -15,25 +21,112 @@ namespace wintest {
 
 namespace {
 
-// "b" restores the step whatever came before, "y" the axis.
-std::string blocksceneBackToStart(const std::string &)
+// The key of the table that does WHAT, or 0.
+char keyThatDoes(const facts::Viewer &v, const char *what)
 {
-    return "by";
+    for (const facts::Key &k : v.keys)
+        if (std::string_view(k.does) == what)
+            return k.key;
+    return 0;
 }
 
-// Each "j"/"k" moves the step by one unit and each "i"/"m" the radius by 2,
-// so the way back is the difference the other way round.
+// The way back to the start from the table: the start's axis key, the
+// restart key if there is one, and for each field that keys step by a fixed
+// amount, the keys that take back what was added.
+std::string backToStart(const facts::Viewer &v, const std::string &typed)
+{
+    std::string back;
+    for (const facts::Key &k : v.keys)
+        if (k.axis == v.startAxis)
+            back += k.key;
+    const char restart = keyThatDoes(v, "restart");
+    if (restart != 0)
+        back += restart;
+    // Net units added to each field, then keys of the other sign to undo them.
+    for (const auto field : {&facts::Key::step, &facts::Key::radius}) {
+        if (restart != 0 && field == &facts::Key::step)
+            continue;
+        double net = 0;
+        for (const char c : typed)
+            for (const facts::Key &k : v.keys)
+                if (k.key == c && (k.*field).kind == 'a')
+                    net += (k.*field).value;
+        for (const facts::Key &k : v.keys) {
+            const facts::Change &change = k.*field;
+            if (change.kind != 'a' || net == 0 || (change.value > 0) == (net > 0))
+                continue;
+            const long presses = std::lround(-net / change.value);
+            back.append(size_t(std::max(presses, 0L)), k.key);
+            net += double(presses) * change.value;
+        }
+    }
+    return back;
+}
+
+std::string blocksceneBackToStart(const std::string &typed)
+{
+    return backToStart(facts::blockscene, typed);
+}
+
 std::string beamsceneBackToStart(const std::string &typed)
 {
-    auto count = [&](char c) { return long(std::count(typed.begin(), typed.end(), c)); };
-    const long stepUnits = count('k') - count('j');  // away from the start
-    const long radiusSteps = count('m') - count('i');
-    std::string back = "y";
-    back.append(size_t(std::max(stepUnits, 0L)), 'j');
-    back.append(size_t(std::max(-stepUnits, 0L)), 'k');
-    back.append(size_t(std::max(radiusSteps, 0L)), 'i');
-    back.append(size_t(std::max(-radiusSteps, 0L)), 'm');
-    return back;
+    return backToStart(facts::beamscene, typed);
+}
+
+// Keys typed in turn from the start and whether the picture moves after
+// each: the stop keys, the key that starts the orbit again, and each in the
+// other case (which acts the same, or is ignored).
+std::vector<KeyStep> courseOf(const facts::Viewer &v)
+{
+    const std::string stop = v.stopKeys;
+    char go = keyThatDoes(v, "restart");
+    for (const facts::Key &k : v.keys)
+        if (go == 0 && k.step.kind == 'a' && k.step.value > 0)
+            go = k.key;
+    const auto upper = [](std::string s) {
+        for (char &c : s)
+            c = char(std::toupper(c));
+        return s;
+    };
+    const std::string goKey(1, go);
+    if (!v.eitherCase)
+        return {{stop, false}, {upper(goKey), false}, {goKey, true}, {upper(stop), true}, {stop, false}};
+    // Doubling or halving a zero step leaves it zero.
+    std::string scaling;
+    for (const facts::Key &k : v.keys)
+        if (k.step.kind == 't')
+            scaling += k.key;
+    std::vector<KeyStep> course{{stop, false}, {goKey, true}, {upper(stop), false}};
+    if (!scaling.empty())
+        course.push_back({scaling, false});
+    course.push_back({upper(goKey), true});
+    return course;
+}
+
+Rgb fromGlColour(const float (&rgb)[3])
+{
+    return fromGl(rgb[0], rgb[1], rgb[2]);
+}
+
+// The colours the window tests count, with the least number of pixels of
+// each seen at every angle of the orbit.
+std::vector<SceneColour> coloursOf(const facts::Viewer &v)
+{
+    std::vector<SceneColour> colours;
+    for (const facts::Colour &c : v.colours)
+        if (c.windowPixels >= 0)
+            colours.push_back({c.words, fromGlColour(c.rgb), size_t(c.windowPixels)});
+    return colours;
+}
+
+// Size and background as the program's own settings give them.
+template <class Facts>
+Facts withSettings(Facts facts, const ViewerSettings &settings)
+{
+    facts.width = settings.windowWidth;
+    facts.height = settings.windowHeight;
+    facts.background = fromGl(settings.clearColor[0], settings.clearColor[1], settings.clearColor[2]);
+    return facts;
 }
 
 template <class Camera>
@@ -79,47 +172,45 @@ ViewerFacts fromEnvironment(ViewerFacts facts, const char *programVariable)
 
 const ViewerFacts &blocksceneBuiltWithTests()
 {
-    static const ViewerFacts facts{
-        .name = "blockscene",
-        .program = BLOCKSCENE_PROGRAM,
-        .launcher = {},
-        .probeLibrary = VIEWER_PROBE_LIBRARY,
-        .width = 500,
-        .height = 500,
-        .background = {255, 255, 255},
-        .minimumBackgroundPixels = 120000,
-        .sceneColours = {{"cyan cube", fromGl(0.0, 0.8, 1.0), 1500},
-                         {"brown cube", fromGl(0.55, 0.45, 0.05), 1000}},
-        .freezeKeys = "n",
-        // Either case; doubling or halving a zero step leaves it zero.
-        .keyScript = {{"n", false}, {"b", true}, {"N", false}, {"jk", false}, {"B", true}},
-        .keysBackToStart = blocksceneBackToStart,
-        .lookAtAfterIdles = blocksceneLookAt,
-    };
+    static const ViewerFacts facts = withSettings(
+        ViewerFacts{
+            .name = "blockscene",
+            .program = BLOCKSCENE_PROGRAM,
+            .launcher = {},
+            .probeLibrary = VIEWER_PROBE_LIBRARY,
+            .width = 0,
+            .height = 0,
+            .background = {},
+            .minimumBackgroundPixels = 120000,
+            .sceneColours = coloursOf(facts::blockscene),
+            .freezeKeys = facts::blockscene.stopKeys,
+            .keyScript = courseOf(facts::blockscene),
+            .keysBackToStart = blocksceneBackToStart,
+            .lookAtAfterIdles = blocksceneLookAt,
+        },
+        blockscene::settings);
     return facts;
 }
 
 const ViewerFacts &beamsceneBuiltWithTests()
 {
-    static const ViewerFacts facts{
-        .name = "beamscene",
-        .program = BEAMSCENE_PROGRAM,
-        .launcher = {},
-        .probeLibrary = VIEWER_PROBE_LIBRARY,
-        .width = 600,
-        .height = 600,
-        .background = {0, 0, 0},
-        .minimumBackgroundPixels = 250000,
-        .sceneColours = {{"crimson beams", fromGl(0.65, 0.0, 0.25), 5000},
-                         {"teal figures", fromGl(0.0, 0.7, 0.6), 500},
-                         {"red pedestal bases", fromGl(1.0, 0.0, 0.0), 3500},
-                         {"green slabs", fromGl(0.0, 1.0, 0.0), 700}},
-        .freezeKeys = "j",
-        // Lower case only: one step unit down from the start is zero.
-        .keyScript = {{"j", false}, {"K", false}, {"k", true}, {"J", true}, {"j", false}},
-        .keysBackToStart = beamsceneBackToStart,
-        .lookAtAfterIdles = beamsceneLookAt,
-    };
+    static const ViewerFacts facts = withSettings(
+        ViewerFacts{
+            .name = "beamscene",
+            .program = BEAMSCENE_PROGRAM,
+            .launcher = {},
+            .probeLibrary = VIEWER_PROBE_LIBRARY,
+            .width = 0,
+            .height = 0,
+            .background = {},
+            .minimumBackgroundPixels = 250000,
+            .sceneColours = coloursOf(facts::beamscene),
+            .freezeKeys = facts::beamscene.stopKeys,
+            .keyScript = courseOf(facts::beamscene),
+            .keysBackToStart = beamsceneBackToStart,
+            .lookAtAfterIdles = beamsceneLookAt,
+        },
+        beamscene::settings);
     return facts;
 }
 
