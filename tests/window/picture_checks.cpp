@@ -45,7 +45,9 @@ testing::AssertionResult showsScene(const Image &picture, const ViewerFacts &fac
         return testing::AssertionSuccess();
     return testing::AssertionFailure() << facts.name << " picture " << picture.width << "x"
                                        << picture.height << " lacks its scene (saved as "
-                                       << savePicture(picture, "scene") << "):" << missing;
+                                       << savePicture(picture, "scene") << "; colours from "
+                                       << facts.factsFile << ", background from "
+                                       << facts.name << "/scene.cpp):" << missing;
 }
 
 std::optional<Image> settledGrab(ViewerRun &run)

@@ -50,8 +50,11 @@ void expectRecovers(ViewerRun &run, const std::string &typed)
 {
     ASSERT_TRUE(stillRunning(run));
     EXPECT_TRUE(cameraStayedValid(run));
-    run.type(run.facts().keysBackToStart(typed));
-    EXPECT_TRUE(keepsMoving(run)) << "after the keys that bring the orbit back to its start";
+    const std::string back = run.facts().keysBackToStart(typed);
+    run.type(back);
+    EXPECT_TRUE(keepsMoving(run)) << "after \"" << back
+                                  << "\", the keys that bring the orbit back to its start (made from "
+                                  << run.facts().factsFile << ")";
     EXPECT_TRUE(showsScene(run.freshGrab(), run.facts()));
 }
 

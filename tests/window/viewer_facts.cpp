@@ -175,6 +175,7 @@ const ViewerFacts &blocksceneBuiltWithTests()
     static const ViewerFacts facts = withSettings(
         ViewerFacts{
             .name = "blockscene",
+            .factsFile = facts::blockscene.file,
             .program = BLOCKSCENE_PROGRAM,
             .launcher = {},
             .probeLibrary = VIEWER_PROBE_LIBRARY,
@@ -197,6 +198,7 @@ const ViewerFacts &beamsceneBuiltWithTests()
     static const ViewerFacts facts = withSettings(
         ViewerFacts{
             .name = "beamscene",
+            .factsFile = facts::beamscene.file,
             .program = BEAMSCENE_PROGRAM,
             .launcher = {},
             .probeLibrary = VIEWER_PROBE_LIBRARY,

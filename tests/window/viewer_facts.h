@@ -34,6 +34,9 @@ using LookAt = std::array<double, 9>;
 
 struct ViewerFacts {
     std::string name;
+    // Where the colours, keys and courses below are written (NAME/facts.json);
+    // the size and background are the program's own settings (NAME/scene.cpp).
+    std::string factsFile;
     std::string program;  // path of the executable
     // Started as launcher words, then the program: an emulator or runtime
     // for another platform's build (qemu-aarch64-static, wine); none for a

@@ -44,9 +44,11 @@ TEST_P(ViewerWindow, KeysFreezeAndRestartThePicture)
         run.type(step.keys);
         typed += step.keys;
         if (step.moving)
-            EXPECT_TRUE(keepsMoving(run)) << "after typing \"" << typed << "\"";
+            EXPECT_TRUE(keepsMoving(run)) << "after typing \"" << typed << "\" (course from "
+                                          << facts.factsFile << ")";
         else
-            EXPECT_TRUE(staysStill(run)) << "after typing \"" << typed << "\"";
+            EXPECT_TRUE(staysStill(run)) << "after typing \"" << typed << "\" (course from "
+                                         << facts.factsFile << ")";
     }
 }
 
