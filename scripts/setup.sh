@@ -1,6 +1,6 @@
 # Sourced by the scripts: installs the Debian packages the project needs and
 # builds it with its presets. (Private X servers and the processes on them
-# are started and ended by the window harness, tests/window.)
+# are started and ended by the window harness, harness/.)
 
 # Building and running the programs (scripts/run, scripts/package): compiler,
 # CMake, the GL, GLU and freeglut headers, Mesa's drivers.

@@ -19,7 +19,7 @@ function relaunch(script, engine, what) {
     };
     const command = [process.execPath, script, ...process.argv.slice(2)];
     if (require("./engines.cjs")[engine].display) {
-        const onXvfb = process.env.ON_PRIVATE_XVFB || path.join(root, "build/tests/window/on_private_xvfb");
+        const onXvfb = process.env.ON_PRIVATE_XVFB || path.join(root, "build/harness/on_private_xvfb");
         if (!fs.existsSync(onXvfb)) {
             console.error(`${what}: no ${onXvfb}: build it first (cmake --build --preset default)`);
             process.exit(2);

@@ -1,5 +1,5 @@
 // viewer_picture: the harness's comparison of pictures on the command line,
-// for the checks written in shell (packaging/check-snapshot); its usage and
+// for the checks written in shell (tests/packaging/check-snapshot); its usage and
 // output are pictureCommand's (image.h).
 #include "image.h"
 
