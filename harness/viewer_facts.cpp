@@ -119,16 +119,6 @@ std::vector<SceneColour> coloursOf(const facts::Viewer &v)
     return colours;
 }
 
-// Size and background as the program's own settings give them.
-template <class Facts>
-Facts withSettings(Facts facts, const ViewerSettings &settings)
-{
-    facts.width = settings.windowWidth;
-    facts.height = settings.windowHeight;
-    facts.background = fromGl(settings.clearColor[0], settings.clearColor[1], settings.clearColor[2]);
-    return facts;
-}
-
 template <class Camera>
 LookAt lookAtOf(const Camera &c)
 {
@@ -170,49 +160,41 @@ ViewerFacts fromEnvironment(ViewerFacts facts, const char *programVariable)
     return facts;
 }
 
+// A viewer as built with the tests: its table, its settings, its program.
+ViewerFacts fromTable(const facts::Viewer &table, const ViewerSettings &settings,
+                      const char *program, size_t minimumBackgroundPixels,
+                      std::string (*backToStart)(const std::string &),
+                      LookAt (*lookAtAfterIdles)(std::uint64_t))
+{
+    return ViewerFacts{
+        .name = table.program,
+        .factsFile = table.file,
+        .program = program,
+        .launcher = {},
+        .probeLibrary = VIEWER_PROBE_LIBRARY,
+        .width = settings.windowWidth,
+        .height = settings.windowHeight,
+        .background = fromGl(settings.clearColor[0], settings.clearColor[1], settings.clearColor[2]),
+        .minimumBackgroundPixels = minimumBackgroundPixels,
+        .sceneColours = coloursOf(table),
+        .freezeKeys = table.stopKeys,
+        .keyScript = courseOf(table),
+        .keysBackToStart = backToStart,
+        .lookAtAfterIdles = lookAtAfterIdles,
+    };
+}
+
 const ViewerFacts &blocksceneBuiltWithTests()
 {
-    static const ViewerFacts facts = withSettings(
-        ViewerFacts{
-            .name = "blockscene",
-            .factsFile = facts::blockscene.file,
-            .program = BLOCKSCENE_PROGRAM,
-            .launcher = {},
-            .probeLibrary = VIEWER_PROBE_LIBRARY,
-            .width = 0,
-            .height = 0,
-            .background = {},
-            .minimumBackgroundPixels = 120000,
-            .sceneColours = coloursOf(facts::blockscene),
-            .freezeKeys = facts::blockscene.stopKeys,
-            .keyScript = courseOf(facts::blockscene),
-            .keysBackToStart = blocksceneBackToStart,
-            .lookAtAfterIdles = blocksceneLookAt,
-        },
-        blockscene::settings);
+    static const ViewerFacts facts = fromTable(facts::blockscene, blockscene::settings, BLOCKSCENE_PROGRAM,
+                                               120000, blocksceneBackToStart, blocksceneLookAt);
     return facts;
 }
 
 const ViewerFacts &beamsceneBuiltWithTests()
 {
-    static const ViewerFacts facts = withSettings(
-        ViewerFacts{
-            .name = "beamscene",
-            .factsFile = facts::beamscene.file,
-            .program = BEAMSCENE_PROGRAM,
-            .launcher = {},
-            .probeLibrary = VIEWER_PROBE_LIBRARY,
-            .width = 0,
-            .height = 0,
-            .background = {},
-            .minimumBackgroundPixels = 250000,
-            .sceneColours = coloursOf(facts::beamscene),
-            .freezeKeys = facts::beamscene.stopKeys,
-            .keyScript = courseOf(facts::beamscene),
-            .keysBackToStart = beamsceneBackToStart,
-            .lookAtAfterIdles = beamsceneLookAt,
-        },
-        beamscene::settings);
+    static const ViewerFacts facts = fromTable(facts::beamscene, beamscene::settings, BEAMSCENE_PROGRAM,
+                                               250000, beamsceneBackToStart, beamsceneLookAt);
     return facts;
 }
 
