@@ -540,6 +540,34 @@ function readPpm(file, data = fs.readFileSync(file)) {
     return {width, height, rgb};
 }
 
+// A PNG picture from its file, or from the data given, as rows of RGB and,
+// where the file has an alpha channel, alpha (a byte a pixel; else null):
+// decoded by ImageMagick's convert, as 8-bit PAM.
+function readPng(file, data = fs.readFileSync(file)) {
+    const pam = execFileSync("convert", ["png:-", "-depth", "8", "pam:-"], {input: data, maxBuffer: 1 << 28});
+    const end = pam.indexOf("ENDHDR\n");
+    const fields = Object.fromEntries([...pam.toString("latin1", 0, Math.max(end, 0)).matchAll(/^(\w+) (\S+)$/gm)]
+        .map(([, key, value]) => [key, value]));
+    const width = Number(fields.WIDTH);
+    const height = Number(fields.HEIGHT);
+    const channels = Number(fields.DEPTH);
+    assert.ok(pam.toString("latin1", 0, 3) === "P7\n" && end > 0 && fields.MAXVAL === "255" &&
+              channels >= 1 && channels <= 4, `${file}: convert made no 8-bit PAM of it`);
+    const samples = pam.subarray(end + "ENDHDR\n".length);
+    assert.equal(samples.length, width * height * channels, `${file}: pixel data of the wrong length`);
+    // One or two channels are grey (and alpha), three or four RGB (and alpha).
+    const colours = channels <= 2 ? 1 : 3;
+    const rgb = Buffer.alloc(width * height * 3);
+    const alpha = channels % 2 === 0 ? Buffer.alloc(width * height) : null;
+    for (let p = 0; p < width * height; ++p) {
+        for (let c = 0; c < 3; ++c)
+            rgb[p * 3 + c] = samples[p * channels + (colours === 1 ? 0 : c)];
+        if (alpha)
+            alpha[p] = samples[p * channels + colours];
+    }
+    return {width, height, rgb, alpha};
+}
+
 function writePpm(file, picture) {
     fs.writeFileSync(file, Buffer.concat([
         Buffer.from(`P6\n${picture.width} ${picture.height}\n255\n`), picture.rgb]));
@@ -621,5 +649,5 @@ function keepDir() {
 module.exports = {
     engine, viewers, phone, narrowest, startBrowser, steppedClock, watchedPage, goto, waitFor,
     setViewport, openViewer, advance, press, click, screenshot, accessible, problems, evaluate, close,
-    desktopPicture, compare, crop, samePicture, writePpm, readPpm, keepDir,
+    desktopPicture, compare, crop, samePicture, writePpm, readPpm, readPng, keepDir,
 };
