@@ -20,13 +20,12 @@ before(async () => { browser = await web.startBrowser(); });
 after(async () => { await browser?.close(); });
 
 // The phone is Chromium's emulation (touch events, a mobile viewport 390 ×
-// 844 at device scale 3), as the tests ask for it: puppeteer gives Firefox
-// a viewport's size and scale alone, with no touch screen, and
-// WebKitWebDriver a window's size alone.
+// 844 at device scale 3), as the tests ask for it; engines.cjs says why
+// another engine's driver lacks it.
 const phoneOnly = (t) => {
-    if (web.engine === "chromium")
+    if (!web.lacks.phone)
         return false;
-    t.skip(`a phone (touch, 390 × 844, device scale 3) is Chromium's emulation, which ${web.engine}'s driver lacks`);
+    t.skip(`a phone (touch, 390 × 844, device scale 3) is Chromium's emulation, which ${web.engine}'s driver lacks: ${web.lacks.phone}`);
     return true;
 };
 
