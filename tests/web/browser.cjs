@@ -35,7 +35,7 @@ const facts = engines[engine];
 // as of then), bringToFront() and close().
 const driver = require(`./drivers/${facts.driver}.cjs`);
 
-// The size of each browser window (the tests' Xvfb screen leaves room
+// The size of each browser window (the screen in engines.cjs leaves room
 // for it and its frame), in CSS pixels.
 const windowSize = {width: 1000, height: 1000};
 

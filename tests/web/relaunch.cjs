@@ -18,14 +18,15 @@ function relaunch(script, engine, what) {
         NODE_PATH: process.env.NODE_PATH || path.join(root, "build-web/test-tools/node_modules"),
     };
     const command = [process.execPath, script, ...process.argv.slice(2)];
-    if (require("./engines.cjs")[engine].display) {
+    // The screen engines.cjs gives the engine, as the tests have.
+    const screen = require("./engines.cjs")[engine].display;
+    if (screen) {
         const onXvfb = process.env.ON_PRIVATE_XVFB || path.join(root, "build/tests/window/on_private_xvfb");
         if (!fs.existsSync(onXvfb)) {
             console.error(`${what}: no ${onXvfb}: build it first (cmake --build --preset default)`);
             process.exit(2);
         }
-        // Room for a 1000 × 1000 window and its frame, as the tests have.
-        command.unshift(onXvfb, "1600x1200");
+        command.unshift(onXvfb, screen);
     }
     const {status, error} = spawnSync(command[0], command.slice(1), {env, stdio: "inherit"});
     if (error)
