@@ -18,15 +18,14 @@ function relaunch(script, engine, what) {
         NODE_PATH: process.env.NODE_PATH || path.join(root, "build-web/test-tools/node_modules"),
     };
     const command = [process.execPath, script, ...process.argv.slice(2)];
-    // The screen engines.cjs gives the engine, as the tests have.
-    const screen = require("./engines.cjs")[engine].display;
-    if (screen) {
+    if (require("./engines.cjs")[engine].display) {
         const onXvfb = process.env.ON_PRIVATE_XVFB || path.join(root, "build/tests/window/on_private_xvfb");
         if (!fs.existsSync(onXvfb)) {
             console.error(`${what}: no ${onXvfb}: build it first (cmake --build --preset default)`);
             process.exit(2);
         }
-        command.unshift(onXvfb, screen);
+        // The screen engines.cjs gives the engine, as the tests have.
+        command.unshift(onXvfb, require("./engines.cjs")[engine].display);
     }
     const {status, error} = spawnSync(command[0], command.slice(1), {env, stdio: "inherit"});
     if (error)
