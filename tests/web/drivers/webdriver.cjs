@@ -133,7 +133,8 @@ class Page {
         await this.window.click(x, y);
     }
 
-    tap() {
+    // engines.cjs says WebKit lacks a phone, so no test taps here.
+    async tap() {
         throw new Error("WebKitWebDriver has no touch input");
     }
 
