@@ -1,10 +1,11 @@
 // What the browser tests share: the site served on 127.0.0.1, one of three
 // browser engines (Chromium headless with WebGL through SwiftShader; Firefox
 // and WebKit headed on the display in DISPLAY, the tests' own Xvfb from
-// on_private_xvfb, WebGL through Mesa's llvmpipe),
-// pages driven the same way in each, and a stepped clock put into each page
+// on_private_xvfb, WebGL through Mesa's llvmpipe) driven by its driver
+// family behind one set of page methods, a stepped clock put into each page
 // before its scripts run, so GLUT's idle calls and frames happen only when a
-// test makes them. WEB_ENGINE names the engine (ctest sets it per test).
+// test makes them, and the pictures. WEB_ENGINE names the engine (ctest sets
+// it per test); engines.cjs says what each needs and lacks.
 "use strict";
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
@@ -12,14 +13,6 @@ const os = require("node:os");
 const path = require("node:path");
 const {execFileSync} = require("node:child_process");
 const {serveSite} = require("../../web/serve.cjs");
-const webdriver = require("./webdriver.cjs");
-
-let puppeteer;
-try {
-    puppeteer = require("puppeteer-core");
-} catch {
-    throw new Error("puppeteer-core is missing: scripts/web-test-tools installs it into build-web/test-tools");
-}
 
 const site = process.env.WEB_SITE || path.resolve(__dirname, "../../build-web/site");
 
@@ -32,17 +25,18 @@ const engines = require("./engines.cjs");
 const engine = process.env.WEB_ENGINE || "chromium";
 if (!Object.hasOwn(engines, engine))
     throw new Error(`WEB_ENGINE=${engine}: not one of ${Object.keys(engines).join(", ")}`);
-// WebKitGTK's own browser, which WebKitWebDriver starts in automation mode,
-// in the machine's multiarch library folder.
-function miniBrowser() {
-    if (process.env.MINIBROWSER)
-        return process.env.MINIBROWSER;
-    const found = fs.readdirSync("/usr/lib").map((d) => path.join("/usr/lib", d, "webkit2gtk-4.1/MiniBrowser"))
-        .find((file) => fs.existsSync(file));
-    if (!found)
-        throw new Error("no /usr/lib/*/webkit2gtk-4.1/MiniBrowser: scripts/web-test-tools installs WebKitGTK");
-    return found;
-}
+const facts = engines[engine];
+
+// The engine's driver family. Each driver's launch(engine, options) gives a
+// browser with newPage() and close(); each page offers the same methods:
+// evaluate(fn, ...args), load(url, preload), setViewport(viewport),
+// press(key), click(selector), tap(selector), screenshotElement(selector,
+// file), accessible(selector, {role, name}), readProblems() (page.problems
+// as of then), bringToFront() and close().
+const driver = require(`./drivers/${facts.driver}.cjs`);
+
+// The size of each browser window (the screen in engines.cjs leaves room
+// for it and its frame), in CSS pixels.
 const windowSize = {width: 1000, height: 1000};
 
 function onPath(name) {
@@ -54,11 +48,15 @@ function onPath(name) {
     throw new Error(`no ${name} on PATH: scripts/web-test-tools installs the browser engines`);
 }
 
-// Scripts for the engine whose driver cannot run one before the page's own
+// Scripts for an engine whose driver cannot run one before the page's own
 // (WebKit): the tests' server puts them at the top of the page it serves,
 // named by the page's query (?preload=N). The shipped site carries none.
 const preloads = new Map();
-let preloadCount = 0;
+function preloaded(url, source) {
+    const id = String(preloads.size + 1);
+    preloads.set(id, source);
+    return `${url}${url.includes("?") ? "&" : "?"}preload=${id}`;
+}
 
 // One engine's browser and a server for a test file; close() ends both.
 // url(name), newPage() and what the server sent (served, a list of
@@ -66,12 +64,13 @@ let preloadCount = 0;
 // request ended unanswered, or the answer {status, type, body} in place of
 // the file) are the tests' view of it. webgl and javascript false turn those
 // off in the engine; program names the engine's program (the browser, or
-// WebKit's driver) in place of the one found on PATH.
+// WebKit's driver) in place of the one its variable in engines.cjs names or
+// the one found on PATH.
 async function startBrowser({webgl = true, javascript = true, program} = {}) {
     for (const file of ["index.html", "blockscene.html", "blockscene.js", "blockscene.wasm",
                         "beamscene.html", "beamscene.js", "beamscene.wasm"])
         assert.ok(fs.existsSync(path.join(site, file)), `${file} is not in ${site}: run scripts/web`);
-    if (engines[engine].display)
+    if (facts.display)
         assert.ok(process.env.DISPLAY, `${engine} is shown on a display: run the tests under on_private_xvfb (ctest does)`);
     const served = [];
     let refused = null;
@@ -84,7 +83,8 @@ async function startBrowser({webgl = true, javascript = true, program} = {}) {
     const base = `http://127.0.0.1:${server.address().port}/`;
     let browser;
     try {
-        browser = await launch[engine]({webgl, javascript, program});
+        const executable = program ?? process.env[facts.variable] ?? onPath(facts.program);
+        browser = await driver.launch(engine, {executable, windowSize, webgl, javascript, preloaded});
     } catch (e) {
         await new Promise((resolve) => server.close(resolve));
         throw new Error(`${engine} did not start: ${e.message}`);
@@ -102,89 +102,6 @@ async function startBrowser({webgl = true, javascript = true, program} = {}) {
         async close() {
             await browser.close();
             await new Promise((resolve) => server.close(resolve));
-        },
-    };
-}
-
-const launch = {
-    async chromium({webgl, javascript, program}) {
-        const profile = fs.mkdtempSync(path.join(os.tmpdir(), "viewers-chromium-"));
-        const args = [
-            "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-            "--disable-background-networking", "--disable-component-update", "--disable-sync",
-            "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
-            `--user-data-dir=${profile}`,
-        ];
-        if (!webgl)
-            args.push("--disable-webgl");
-        if (!javascript)
-            args.push("--blink-settings=scriptEnabled=false");
-        if (process.getuid?.() === 0)
-            args.push("--no-sandbox");
-        return withProfile(profile, () => puppeteer.launch({
-            executablePath: program ?? process.env.CHROMIUM ?? onPath("chromium"), headless: true, args,
-            ignoreDefaultArgs: ["--enable-automation"],
-            defaultViewport: windowSize,
-        }));
-    },
-    async firefox({webgl, javascript, program}) {
-        const profile = fs.mkdtempSync(path.join(os.tmpdir(), "viewers-firefox-"));
-        return withProfile(profile, () => puppeteer.launch({
-            browser: "firefox", executablePath: program ?? process.env.FIREFOX ?? onPath("firefox-esr"),
-            headless: false, defaultViewport: windowSize, args: ["--profile", profile],
-            extraPrefsFirefox: {...(webgl ? {} : {"webgl.disabled": true}),
-                                ...(javascript ? {} : {"javascript.enabled": false})},
-        }));
-    },
-    async webkit({webgl, javascript, program}) {
-        const args = ["--automation"];
-        if (!webgl)
-            args.push("--enable-webgl=false");
-        if (!javascript)
-            args.push("--enable-javascript=false");
-        const session = await webdriver.start({
-            driver: program ?? process.env.WEBKITWEBDRIVER ?? onPath("WebKitWebDriver"),
-            env: process.env,
-            capabilities: {"webkitgtk:browserOptions": {binary: miniBrowser(), args}},
-            windowSize,
-        });
-        return {
-            newPage: async () => ({window: await session.newWindow()}),
-            close: () => session.end(),
-        };
-    },
-};
-
-// A browser launched by puppeteer with the profile folder given, which goes
-// when the browser is closed or does not start.
-async function withProfile(profile, launchBrowser) {
-    const removeProfile = () => fs.rmSync(profile, {recursive: true, force: true});
-    try {
-        return puppeteerBrowser(await launchBrowser(), removeProfile);
-    } catch (e) {
-        removeProfile();
-        throw e;
-    }
-}
-
-// A page's problems for puppeteer's engines: console errors, page errors and
-// failed requests, as the engine reports them.
-function puppeteerBrowser(browser, cleanUp) {
-    return {
-        async newPage() {
-            const page = await browser.newPage();
-            page.problems = [];
-            page.on("console", (m) => {
-                if (m.type() === "error")
-                    page.problems.push(`console: ${m.text()}`);
-            });
-            page.on("pageerror", (e) => page.problems.push(`page error: ${e.message}`));
-            page.on("requestfailed", (r) => page.problems.push(`request failed: ${r.url()}`));
-            return page;
-        },
-        async close() {
-            await browser.close();
-            cleanUp();
         },
     };
 }
@@ -279,98 +196,39 @@ function decodePicture({width, height, rgb}) {
     return {width, height, rgb: Buffer.from(rgb, "base64")};
 }
 
-// Runs in a WebKit page before its scripts: console errors, uncaught errors
-// and rejections, and resources that failed to load, in window.testProblems
-// (WebDriver reports none of them).
-function problemWatcher() {
-    const problems = window.testProblems = [];
-    const error = console.error.bind(console);
-    console.error = (...args) => {
-        problems.push(`console: ${args.join(" ")}`);
-        error(...args);
-    };
-    window.addEventListener("error", (e) => problems.push(
-        e.target === window ? `page error: ${e.message}`
-            : `request failed: ${e.target.src ?? e.target.href}`), true);
-    window.addEventListener("unhandledrejection",
-                            (e) => problems.push(`page error: ${e.reason?.message ?? e.reason}`));
-}
-
-// A WebKit page: one WebDriver window, with puppeteer's evaluate and close;
-// page.problems is as of the last evaluate (problems(page) asks anew).
-class WebDriverPage {
-    constructor(window) {
-        this.window = window;
-        this.problems = [];
-    }
-
-    async evaluate(fn, ...args) {
-        const call = typeof fn === "function" ? `(${fn}).apply(null, arguments)` : `(${fn})`;
-        const reply = await this.window.execute(
-            `return Promise.resolve(${call}).then((value) => ({value, problems: ` +
-            "(window.testProblems ?? []).slice()}));", args);
-        this.problems = reply.problems;
-        return reply.value;
-    }
-
-    // Commands go to one window at a time, so each page is in front for its own.
-    bringToFront() {
-        return this.window.run(() => null);
-    }
-
-    close() {
-        return this.window.close();
-    }
-}
 
 // A new page whose console errors, page errors and failed requests are
 // collected in page.problems, where the engine reports them.
-async function watchedPage(browser) {
-    const page = await browser.newPage();
-    return page.window ? new WebDriverPage(page.window) : page;
+function watchedPage(browser) {
+    return browser.newPage();
 }
 
 // Loads url in the page, the scripts given run in it before its own, also
-// when the page reloads itself (WebKit's preload is kept for that).
-async function goto(page, url, preload = []) {
-    if (page instanceof WebDriverPage) {
-        const id = String(++preloadCount);
-        preloads.set(id, [problemWatcher, ...preload].map((fn) => `(${fn})();`).join("\n"));
-        await page.window.navigate(`${url}${url.includes("?") ? "&" : "?"}preload=${id}`);
-        return;
-    }
-    for (const fn of preload)
-        await page.evaluateOnNewDocument(fn);
-    await page.goto(url, {waitUntil: "load"});
+// when the page reloads itself.
+function goto(page, url, preload = []) {
+    return page.load(url, preload);
 }
 
 // A phone as Chromium emulates one: touch events, 390 × 844 CSS pixels,
-// three device pixels to each (a viewport for openViewer in Chromium only).
+// three device pixels to each (a viewport for openViewer where the engine
+// lacks no phone).
 const phone = {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true};
+
+// What the engine's driver lacks that a test asks for, each with the reason
+// (phone: the emulation above).
+const lacks = facts.lacks;
 
 // The page's viewport made width × height CSS pixels: puppeteer's viewport
 // (Chromium's emulation, with a phone's touch and scale where given), or
-// WebKit's window made as much larger as its frame and toolbar take.
-// WebKit's window is no narrower than MiniBrowser's toolbar allows: the
-// size reached is checked.
-async function setViewport(page, viewport) {
-    if (page instanceof WebDriverPage) {
-        assert.deepEqual(Object.keys(viewport).sort(), ["height", "width"],
-                         "WebKit's window has a size and nothing else to emulate");
-        await page.window.setRect(viewport);
-        const [w, h] = await page.evaluate(() => [window.outerWidth - window.innerWidth,
-                                                  window.outerHeight - window.innerHeight]);
-        await page.window.setRect({width: viewport.width + w, height: viewport.height + h});
-        const seen = await page.evaluate(() => [window.innerWidth, window.innerHeight]);
-        assert.deepEqual(seen, [viewport.width, viewport.height], "WebKit's viewport");
-        return;
-    }
-    await page.setViewport(viewport);
+// WebKit's window made as much larger as its frame and toolbar take, no
+// narrower than narrowest.
+function setViewport(page, viewport) {
+    return page.setViewport(viewport);
 }
 
-// The narrowest viewport WebKit's window gives (MiniBrowser's toolbar), in
-// CSS pixels; other engines have none that a test meets.
-const narrowest = {chromium: 0, firefox: 0, webkit: 447}[engine];
+// The narrowest viewport the engine's window gives, in CSS pixels (WebKit's:
+// MiniBrowser's toolbar); 0 where a test meets none.
+const narrowest = facts.narrowest;
 
 // A viewer page under the stepped clock, its module started: the reshape
 // and the first idle call are queued, nothing is drawn yet. Its problems
@@ -407,90 +265,27 @@ async function advance(page, n) {
     return decodePicture(await page.evaluate((k) => window.steppedClock.advance(k), n));
 }
 
-// WebDriver's values of the named keys the tests type.
-const webdriverKeys = {
-    Space: " ", Enter: "\uE007", Escape: "\uE00C", Tab: "\uE004", Backspace: "\uE003",
-    ArrowLeft: "\uE012", ArrowUp: "\uE013", ArrowRight: "\uE014", ArrowDown: "\uE015",
-    Home: "\uE011", End: "\uE010", F2: "\uE032", Shift: "\uE008",
-    Minus: "-", Period: ".", Slash: "/", Semicolon: ";", Quote: "'", BracketLeft: "[",
-};
-
 // Real key presses through the engine's input (Chromium's and Firefox's
 // through puppeteer, WebKit's through WebDriver actions), one by one: each
 // character of a string, or each entry of a list (a character, or a named
 // key such as "Enter" or "ArrowLeft"). An upper-case letter is typed with
 // Shift held, as a user would.
 async function press(page, keys) {
-    for (const key of typeof keys === "string" ? [...keys] : keys) {
-        const upper = /^[A-Z]$/.test(key);
-        if (page instanceof WebDriverPage) {
-            const value = key.length === 1 ? key : webdriverKeys[key];
-            assert.ok(value, `no WebDriver value for the key ${key}`);
-            const strokes = [{type: "keyDown", value}, {type: "keyUp", value}];
-            if (upper) {
-                strokes.unshift({type: "keyDown", value: webdriverKeys.Shift});
-                strokes.push({type: "keyUp", value: webdriverKeys.Shift});
-            }
-            await page.window.actions([{type: "key", id: "keyboard", actions: strokes}]);
-            continue;
-        }
-        // Chromium's keys by their code, so that Shift makes the capital.
-        let name = key;
-        if (engine === "chromium" && /^[a-zA-Z]$/.test(key))
-            name = `Key${key.toUpperCase()}`;
-        else if (engine === "chromium" && /^[0-9]$/.test(key))
-            name = `Digit${key}`;
-        else if (engine === "firefox" && key === "Space")
-            name = " ";
-        if (upper)
-            await page.keyboard.down("Shift");
-        await page.keyboard.press(name);
-        if (upper)
-            await page.keyboard.up("Shift");
-    }
+    for (const key of typeof keys === "string" ? [...keys] : keys)
+        await page.press(key);
 }
 
 // A click with the engine's pointer input (a mouse press and release at the
 // middle of the element the selector names), scrolled into view first.
-async function click(page, selector) {
-    if (page instanceof WebDriverPage) {
-        const [x, y] = await page.evaluate((s) => {
-            const e = document.querySelector(s);
-            e.scrollIntoView({block: "nearest"});
-            const r = e.getBoundingClientRect();
-            return [r.left + r.width / 2, r.top + r.height / 2];
-        }, selector);
-        await page.window.click(x, y);
-        return;
-    }
-    await page.click(selector);
+function click(page, selector) {
+    return page.click(selector);
 }
 
-// A PNG file of the element the selector names, as the engine shows it. In
-// WebKit the element is cut out of the window's screenshot, whose WebGL
-// canvas is in place where WebKitWebDriver's element screenshot of it is not.
-// The page is scrolled only if the element is not all in view, and then
-// given time to show the scroll: a screenshot taken at once can show the
-// page as it was before (one row off, seen on two busy cores).
-async function screenshot(page, selector, file) {
-    if (page instanceof WebDriverPage) {
-        const {box, scrolled} = await page.evaluate((s) => {
-            const e = document.querySelector(s);
-            const from = [window.scrollX, window.scrollY];
-            e.scrollIntoView({block: "nearest", inline: "nearest"});
-            const r = e.getBoundingClientRect();
-            const scale = window.devicePixelRatio;
-            return {box: [r.left, r.top, r.width, r.height].map((v) => Math.round(v * scale)),
-                    scrolled: from[0] !== window.scrollX || from[1] !== window.scrollY};
-        }, selector);
-        if (scrolled)
-            await new Promise((resolve) => setTimeout(resolve, 500));
-        const [x, y, w, h] = box;
-        execFileSync("convert", ["png:-", "-crop", `${w}x${h}+${x}+${y}`, "+repage", file],
-                     {input: await page.window.screenshot()});
-        return;
-    }
-    await (await page.$(selector)).screenshot({path: file});
+// A PNG file of the element the selector names, as the engine shows it (in
+// WebKit cut out of the window's screenshot, whose WebGL canvas is in place
+// where WebKitWebDriver's element screenshot of it is not).
+function screenshot(page, selector, file) {
+    return page.screenshotElement(selector, file);
 }
 
 // The role and the accessible name of the element the selector names, as
@@ -500,24 +295,13 @@ async function screenshot(page, selector, file) {
 // name (puppeteer's ARIA query: Chromium's accessibility tree, Firefox's
 // through WebDriver BiDi's accessibility locator), which must include this
 // one; otherwise that it is not so is said.
-async function accessible(page, selector, expected) {
-    if (page instanceof WebDriverPage)
-        return page.window.computed(selector);
-    const found = await page.$$(`::-p-aria([name=${JSON.stringify(expected.name)}]` +
-                                `[role=${JSON.stringify(expected.role)}])`);
-    for (const handle of found) {
-        if (await handle.evaluate((e, s) => e === document.querySelector(s), selector))
-            return expected;
-    }
-    return {role: expected.role,
-            name: `not ${JSON.stringify(expected.name)}: ${found.length} other elements have that role and name`};
+function accessible(page, selector, expected) {
+    return page.accessible(selector, expected);
 }
 
 // The page's console errors, page errors and failed requests so far.
-async function problems(page) {
-    if (page instanceof WebDriverPage)
-        await page.evaluate(() => null);
-    return page.problems;
+function problems(page) {
+    return page.readProblems();
 }
 
 // fn(...args) run in the page; its value, a promise's once settled.
@@ -538,6 +322,34 @@ function readPpm(file, data = fs.readFileSync(file)) {
     const rgb = data.subarray(header[0].length);
     assert.equal(rgb.length, width * height * 3, `${file}: pixel data of the wrong length`);
     return {width, height, rgb};
+}
+
+// A PNG picture from its file, or from the data given, as rows of RGB and,
+// where the file has an alpha channel, alpha (a byte a pixel; else null):
+// decoded by ImageMagick's convert, as 8-bit PAM.
+function readPng(file, data = fs.readFileSync(file)) {
+    const pam = execFileSync("convert", ["png:-", "-depth", "8", "pam:-"], {input: data, maxBuffer: 1 << 28});
+    const end = pam.indexOf("ENDHDR\n");
+    const fields = Object.fromEntries([...pam.toString("latin1", 0, Math.max(end, 0)).matchAll(/^(\w+) (\S+)$/gm)]
+        .map(([, key, value]) => [key, value]));
+    const width = Number(fields.WIDTH);
+    const height = Number(fields.HEIGHT);
+    const channels = Number(fields.DEPTH);
+    assert.ok(pam.toString("latin1", 0, 3) === "P7\n" && end > 0 && fields.MAXVAL === "255" &&
+              channels >= 1 && channels <= 4, `${file}: convert made no 8-bit PAM of it`);
+    const samples = pam.subarray(end + "ENDHDR\n".length);
+    assert.equal(samples.length, width * height * channels, `${file}: pixel data of the wrong length`);
+    // One or two channels are grey (and alpha), three or four RGB (and alpha).
+    const colours = channels <= 2 ? 1 : 3;
+    const rgb = Buffer.alloc(width * height * 3);
+    const alpha = channels % 2 === 0 ? Buffer.alloc(width * height) : null;
+    for (let p = 0; p < width * height; ++p) {
+        for (let c = 0; c < 3; ++c)
+            rgb[p * 3 + c] = samples[p * channels + (colours === 1 ? 0 : c)];
+        if (alpha)
+            alpha[p] = samples[p * channels + colours];
+    }
+    return {width, height, rgb, alpha};
 }
 
 function writePpm(file, picture) {
@@ -621,5 +433,5 @@ function keepDir() {
 module.exports = {
     engine, viewers, phone, narrowest, startBrowser, steppedClock, watchedPage, goto, waitFor,
     setViewport, openViewer, advance, press, click, screenshot, accessible, problems, evaluate, close,
-    desktopPicture, compare, crop, samePicture, writePpm, readPpm, keepDir,
+    desktopPicture, compare, crop, samePicture, writePpm, readPpm, readPng, keepDir, lacks,
 };

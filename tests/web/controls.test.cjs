@@ -5,7 +5,6 @@
 // as a PNG file.
 "use strict";
 const assert = require("node:assert/strict");
-const zlib = require("node:zlib");
 const {after, before, describe, test} = require("node:test");
 const web = require("./browser.cjs");
 
@@ -21,13 +20,12 @@ before(async () => { browser = await web.startBrowser(); });
 after(async () => { await browser?.close(); });
 
 // The phone is Chromium's emulation (touch events, a mobile viewport 390 ×
-// 844 at device scale 3), as the tests ask for it: puppeteer gives Firefox
-// a viewport's size and scale alone, with no touch screen, and
-// WebKitWebDriver a window's size alone.
+// 844 at device scale 3), as the tests ask for it; engines.cjs says why
+// another engine's driver lacks it.
 const phoneOnly = (t) => {
-    if (web.engine === "chromium")
+    if (!web.lacks.phone)
         return false;
-    t.skip(`a phone (touch, 390 × 844, device scale 3) is Chromium's emulation, which ${web.engine}'s driver lacks`);
+    t.skip(`a phone (touch, 390 × 844, device scale 3) is Chromium's emulation, which ${web.engine}'s driver lacks: ${web.lacks.phone}`);
     return true;
 };
 
@@ -160,9 +158,11 @@ for (const program of Object.keys(steering)) {
             await web.waitFor(page, () => window.downloads.length > 0, 10000);
             const files = await page.evaluate(() => Promise.all(window.downloads));
             assert.deepEqual(files.map((f) => f.name), [`${program}.png`], "the files downloaded");
-            const saved = decodePng(Buffer.from(files[0].data, "base64"));
+            const saved = web.readPng(`${program}.png`, Buffer.from(files[0].data, "base64"));
             assert.deepEqual([saved.width, saved.height],
                              [web.viewers[program].width, web.viewers[program].height]);
+            const clear = saved.alpha ? saved.alpha.filter((a) => a !== 255).length : 0;
+            assert.equal(clear, 0, `${program}.png has ${clear} pixels that are not opaque`);
             assert.ok(web.samePicture(saved, held),
                       `${program}.png differs from the canvas in ${differing(saved, held)} pixels`);
             assert.deepEqual(await web.problems(page), []);
@@ -201,66 +201,4 @@ function differing(a, b) {
             ++n;
     }
     return n;
-}
-
-// An 8-bit RGB or opaque RGBA PNG, not interlaced, as rows of RGB.
-function decodePng(data) {
-    assert.ok(data.subarray(0, 8).equals(Buffer.from([137, 80, 78, 71, 13, 10, 26, 10])),
-              "not a PNG file: wrong signature");
-    let header = null;
-    const idat = [];
-    for (let at = 8; at < data.length;) {
-        const length = data.readUInt32BE(at);
-        const type = data.toString("latin1", at + 4, at + 8);
-        const body = data.subarray(at + 8, at + 8 + length);
-        if (type === "IHDR") {
-            header = {width: body.readUInt32BE(0), height: body.readUInt32BE(4), depth: body[8],
-                      colour: body[9], interlace: body[12]};
-        } else if (type === "IDAT") {
-            idat.push(body);
-        }
-        at += 12 + length;
-    }
-    assert.ok(header, "a PNG file without IHDR");
-    const {width, height, depth, colour, interlace} = header;
-    assert.ok(depth === 8 && (colour === 2 || colour === 6) && interlace === 0,
-              `a PNG file of depth ${depth}, colour type ${colour}, interlace ${interlace}`);
-    const channels = colour === 6 ? 4 : 3;
-    const stride = width * channels;
-    const raw = zlib.inflateSync(Buffer.concat(idat));
-    assert.equal(raw.length, height * (stride + 1), "PNG pixel data of the wrong length");
-    const rows = Buffer.alloc(height * stride);
-    for (let y = 0; y < height; ++y) {
-        const filter = raw[y * (stride + 1)];
-        const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
-        const out = rows.subarray(y * stride, (y + 1) * stride);
-        const prior = y > 0 ? rows.subarray((y - 1) * stride, y * stride) : Buffer.alloc(stride);
-        for (let i = 0; i < stride; ++i) {
-            const a = i >= channels ? out[i - channels] : 0;
-            const b = prior[i];
-            const c = i >= channels ? prior[i - channels] : 0;
-            let predicted;
-            switch (filter) {
-            case 0: predicted = 0; break;
-            case 1: predicted = a; break;
-            case 2: predicted = b; break;
-            case 3: predicted = (a + b) >> 1; break;
-            case 4: {
-                const p = a + b - c;
-                const pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
-                predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-                break;
-            }
-            default: throw new Error(`PNG row ${y} has filter ${filter}`);
-            }
-            out[i] = (line[i] + predicted) & 0xff;
-        }
-    }
-    const rgb = Buffer.alloc(width * height * 3);
-    for (let p = 0; p < width * height; ++p) {
-        rows.copy(rgb, p * 3, p * channels, p * channels + 3);
-        if (channels === 4)
-            assert.equal(rows[p * 4 + 3], 255, `PNG pixel ${p} is not opaque`);
-    }
-    return {width, height, rgb};
 }

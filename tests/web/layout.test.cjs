@@ -16,8 +16,8 @@ const narrow = {
 
 // Why an engine cannot show the page so (a reason), or null.
 function cannot(viewport) {
-    if (viewport.hasTouch && web.engine !== "chromium")
-        return `a phone (touch, a mobile viewport) is Chromium's emulation, which ${web.engine}'s driver lacks`;
+    if (viewport.hasTouch && web.lacks.phone)
+        return `a phone (touch, a mobile viewport) is Chromium's emulation, which ${web.engine}'s driver lacks: ${web.lacks.phone}`;
     if (viewport.width < web.narrowest)
         return `${web.engine}'s window is at least ${web.narrowest} CSS pixels wide (its browser's toolbar)`;
     return null;

@@ -129,6 +129,37 @@ test("the index links both viewers", async () => {
     await page.close();
 });
 
+// The clean loads above are worth as much as the engine's report of
+// problems: each kind planted in a page must reach problems(page).
+test("a console error, an uncaught error and a failed download in the page are heard", async () => {
+    const page = await web.watchedPage(browser);
+    await web.goto(page, browser.url("index.html"));
+    browser.refuse("planted.png");
+    try {
+        await page.evaluate(() => {
+            console.error("a planted console error");
+            setTimeout(() => { throw new Error("a planted uncaught error"); }, 0);
+            const picture = document.createElement("img");
+            picture.src = "planted.png";
+            document.body.append(picture);
+        });
+        const expected = [/^console: a planted console error/, /^page error: .*a planted uncaught error/,
+                          /^request failed: .*planted\.png/];
+        let seen = [];
+        for (const until = Date.now() + 10000; Date.now() < until;) {
+            seen = await web.problems(page);
+            if (expected.every((e) => seen.some((p) => e.test(p))))
+                break;
+            await new Promise((resolve) => setTimeout(resolve, 50));
+        }
+        assert.deepEqual(expected.filter((e) => !seen.some((p) => e.test(p))).map(String), [],
+                         `not heard in ${web.engine} (its driver in tests/web/drivers/); heard: ${JSON.stringify(seen)}`);
+    } finally {
+        browser.refuse(null);
+        await page.close();
+    }
+});
+
 describe("without WebGL", () => {
     let bare;
     before(async () => { bare = await web.startBrowser({webgl: false}); });

@@ -7,7 +7,6 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
-const {execFileSync} = require("node:child_process");
 const {after, before, describe, test} = require("node:test");
 const web = require("./browser.cjs");
 
@@ -175,7 +174,7 @@ test("the canvas on screen shows the picture the tests read", async () => {
     const file = path.join(scratch, "blockscene-shown.png");
     await web.screenshot(page, "#canvas", file);
     await page.close();
-    const shot = web.readPpm(file, execFileSync("convert", [file, "ppm:-"]));
+    const shot = web.readPng(file);
     // The screenshot has the canvas's border around the picture.
     const x = (shot.width - read.width) / 2;
     const y = (shot.height - read.height) / 2;

@@ -24,8 +24,8 @@ function relaunch(script, engine, what) {
             console.error(`${what}: no ${onXvfb}: build it first (cmake --build --preset default)`);
             process.exit(2);
         }
-        // Room for a 1000 × 1000 window and its frame, as the tests have.
-        command.unshift(onXvfb, "1600x1200");
+        // The screen engines.cjs gives the engine, as the tests have.
+        command.unshift(onXvfb, require("./engines.cjs")[engine].display);
     }
     const {status, error} = spawnSync(command[0], command.slice(1), {env, stdio: "inherit"});
     if (error)

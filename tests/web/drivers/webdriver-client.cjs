@@ -1,4 +1,4 @@
-// A small W3C WebDriver client for the browser tests' WebKit runs: starts a
+// A small W3C WebDriver client, under drivers/webdriver.cjs for WebKit: starts a
 // driver (WebKitWebDriver) on a free port, one session, and a window per
 // page; commands go to one window at a time, each switching to its window
 // first, so pages used side by side do not mix.

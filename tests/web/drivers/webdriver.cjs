@@ -1,0 +1,185 @@
+// WebKit through WebKitWebDriver (W3C WebDriver, webdriver-client.cjs), which
+// starts WebKitGTK's MiniBrowser in automation mode, behind the pages' methods
+// that browser.cjs calls in every engine; what WebDriver cannot do the way
+// puppeteer does is made up for here.
+"use strict";
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const path = require("node:path");
+const {execFileSync} = require("node:child_process");
+const webdriver = require("./webdriver-client.cjs");
+
+// WebKitGTK's own browser, in the machine's multiarch library folder.
+function miniBrowser() {
+    if (process.env.MINIBROWSER)
+        return process.env.MINIBROWSER;
+    const found = fs.readdirSync("/usr/lib").map((d) => path.join("/usr/lib", d, "webkit2gtk-4.1/MiniBrowser"))
+        .find((file) => fs.existsSync(file));
+    if (!found)
+        throw new Error("no /usr/lib/*/webkit2gtk-4.1/MiniBrowser: scripts/web-test-tools installs WebKitGTK");
+    return found;
+}
+
+// The driver given as executable, one session, each page a window of
+// windowSize. WebDriver has no call that runs a script before the page's own,
+// so preloaded(url, source) gives the address under which the tests' server
+// puts the script's source first in the page's head.
+async function launch(engine, {executable, windowSize, webgl, javascript, preloaded}) {
+    const args = ["--automation"];
+    if (!webgl)
+        args.push("--enable-webgl=false");
+    if (!javascript)
+        args.push("--enable-javascript=false");
+    const session = await webdriver.start({
+        driver: executable,
+        env: process.env,
+        capabilities: {"webkitgtk:browserOptions": {binary: miniBrowser(), args}},
+        windowSize,
+    });
+    return {
+        newPage: async () => new Page(await session.newWindow(), preloaded),
+        close: () => session.end(),
+    };
+}
+
+// Runs in the page before its scripts: console errors, uncaught errors and
+// rejections, and resources that failed to load, in window.testProblems
+// (WebDriver reports none of them).
+function problemWatcher() {
+    const problems = window.testProblems = [];
+    const error = console.error.bind(console);
+    console.error = (...args) => {
+        problems.push(`console: ${args.join(" ")}`);
+        error(...args);
+    };
+    window.addEventListener("error", (e) => problems.push(
+        e.target === window ? `page error: ${e.message}`
+            : `request failed: ${e.target.src ?? e.target.href}`), true);
+    window.addEventListener("unhandledrejection",
+                            (e) => problems.push(`page error: ${e.reason?.message ?? e.reason}`));
+}
+
+// WebDriver's values of the named keys the tests type.
+const keys = {
+    Space: " ", Enter: "\uE007", Escape: "\uE00C", Tab: "\uE004", Backspace: "\uE003",
+    ArrowLeft: "\uE012", ArrowUp: "\uE013", ArrowRight: "\uE014", ArrowDown: "\uE015",
+    Home: "\uE011", End: "\uE010", F2: "\uE032", Shift: "\uE008",
+    Minus: "-", Period: ".", Slash: "/", Semicolon: ";", Quote: "'", BracketLeft: "[",
+};
+
+// One WebDriver window; page.problems is as of the last evaluate
+// (readProblems asks anew).
+class Page {
+    constructor(window, preloaded) {
+        this.window = window;
+        this.preloaded = preloaded;
+        this.problems = [];
+    }
+
+    async evaluate(fn, ...args) {
+        const call = typeof fn === "function" ? `(${fn}).apply(null, arguments)` : `(${fn})`;
+        const reply = await this.window.execute(
+            `return Promise.resolve(${call}).then((value) => ({value, problems: ` +
+            "(window.testProblems ?? []).slice()}));", args);
+        this.problems = reply.problems;
+        return reply.value;
+    }
+
+    // The preload, with the watcher of problems first, is put in by the
+    // tests' server, so it comes back when the page reloads itself; a page
+    // opened from disk (file://) carries neither.
+    async load(url, preload) {
+        const source = [problemWatcher, ...preload].map((fn) => `(${fn})();`).join("\n");
+        await this.window.navigate(this.preloaded(url, source));
+    }
+
+    // The window made as much larger than the viewport as its frame and
+    // toolbar take, no narrower than MiniBrowser's toolbar allows: the size
+    // reached is checked.
+    async setViewport(viewport) {
+        assert.deepEqual(Object.keys(viewport).sort(), ["height", "width"],
+                         "WebKit's window has a size and nothing else to emulate");
+        await this.window.setRect(viewport);
+        const [w, h] = await this.evaluate(() => [window.outerWidth - window.innerWidth,
+                                                  window.outerHeight - window.innerHeight]);
+        await this.window.setRect({width: viewport.width + w, height: viewport.height + h});
+        const seen = await this.evaluate(() => [window.innerWidth, window.innerHeight]);
+        assert.deepEqual(seen, [viewport.width, viewport.height], "WebKit's viewport");
+    }
+
+    // One key (a character, or a named key such as "Enter") as WebDriver
+    // key actions, an upper-case letter with Shift held.
+    async press(key) {
+        const value = key.length === 1 ? key : keys[key];
+        assert.ok(value, `no WebDriver value for the key ${key}`);
+        const strokes = [{type: "keyDown", value}, {type: "keyUp", value}];
+        if (/^[A-Z]$/.test(key)) {
+            strokes.unshift({type: "keyDown", value: keys.Shift});
+            strokes.push({type: "keyUp", value: keys.Shift});
+        }
+        await this.window.actions([{type: "key", id: "keyboard", actions: strokes}]);
+    }
+
+    // WebKitWebDriver takes no element as a pointer's origin: the element is
+    // scrolled into view and the pointer pressed at its middle in viewport
+    // coordinates.
+    async click(selector) {
+        const [x, y] = await this.evaluate((s) => {
+            const e = document.querySelector(s);
+            e.scrollIntoView({block: "nearest"});
+            const r = e.getBoundingClientRect();
+            return [r.left + r.width / 2, r.top + r.height / 2];
+        }, selector);
+        await this.window.click(x, y);
+    }
+
+    // engines.cjs says WebKit lacks a phone, so no test taps here.
+    async tap() {
+        throw new Error("WebKitWebDriver has no touch input");
+    }
+
+    // WebKitWebDriver's element screenshot of a WebGL canvas comes out
+    // shifted down with a black band on top; its window screenshot is right,
+    // so the element is cut out of that (ImageMagick). The page is scrolled
+    // only if the element is not all in view, and then given time to show
+    // the scroll: a screenshot taken at once can show the page as it was
+    // before (one row off, seen on two busy cores).
+    async screenshotElement(selector, file) {
+        const {box, scrolled} = await this.evaluate((s) => {
+            const e = document.querySelector(s);
+            const from = [window.scrollX, window.scrollY];
+            e.scrollIntoView({block: "nearest", inline: "nearest"});
+            const r = e.getBoundingClientRect();
+            const scale = window.devicePixelRatio;
+            return {box: [r.left, r.top, r.width, r.height].map((v) => Math.round(v * scale)),
+                    scrolled: from[0] !== window.scrollX || from[1] !== window.scrollY};
+        }, selector);
+        if (scrolled)
+            await new Promise((resolve) => setTimeout(resolve, 500));
+        const [x, y, w, h] = box;
+        execFileSync("convert", ["png:-", "-crop", `${w}x${h}+${x}+${y}`, "+repage", file],
+                     {input: await this.window.screenshot()});
+    }
+
+    // The role and label WebKit computes for the element (WebDriver's Get
+    // Computed Role and Get Computed Label).
+    accessible(selector) {
+        return this.window.computed(selector);
+    }
+
+    async readProblems() {
+        await this.evaluate(() => null);
+        return this.problems;
+    }
+
+    // Commands go to one window at a time, so each page is in front for its own.
+    bringToFront() {
+        return this.window.run(() => null);
+    }
+
+    close() {
+        return this.window.close();
+    }
+}
+
+module.exports = {launch};
