@@ -16,10 +16,8 @@ const {serveSite} = require("../../web/serve.cjs");
 
 const site = process.env.WEB_SITE || path.resolve(__dirname, "../../build-web/site");
 
-const viewers = {
-    blockscene: {width: 500, height: 500, background: [255, 255, 255]},
-    beamscene: {width: 600, height: 600, background: [0, 0, 0]},
-};
+// Each viewer's facts table (NAME/facts.json): window, colours and keys.
+const {viewers} = require("./facts.cjs");
 
 const engines = require("./engines.cjs");
 const engine = process.env.WEB_ENGINE || "chromium";

@@ -10,10 +10,7 @@ const web = require("./browser.cjs");
 
 // Every key of each table, stop and go first, then an axis key: the stop
 // must hold the picture and the go move it again.
-const steering = {
-    blockscene: {stop: "n", go: "b", rest: ["x", "j", "k", "y", "z"]},
-    beamscene: {stop: "j", go: "k", rest: ["x", "i", "m", "y", "z"]},
-};
+const steering = Object.fromEntries(Object.entries(web.viewers).map(([p, v]) => [p, v.steering]));
 
 let browser;
 before(async () => { browser = await web.startBrowser(); });

@@ -9,14 +9,10 @@ const assert = require("node:assert/strict");
 const {after, before, describe, test} = require("node:test");
 const web = require("./browser.cjs");
 
-const keys = {
-    blockscene: {stops: ["n", "N"], goes: ["b", "B"],
-                 // Everything typable but b, j, k, n, x, y and z in either case.
-                 outside: "acdefghilmopqrstuvw0123456789ACDEFGHILMOPQRSTUVW"},
-    beamscene: {stops: ["j"], goes: ["k"],
-                // Upper case is outside its table.
-                outside: "abcdefghlnopqrstuvw0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
-};
+// From each facts table: the keys that stop the orbit and start it again,
+// and every letter and digit outside the table (upper case too where the
+// table is lower case only).
+const keys = web.viewers;
 // Named keys that type no letter, and punctuation.
 const otherKeys = ["Space", "Enter", "Escape", "ArrowLeft", "ArrowUp", "Home", "F2",
                    "Minus", "Period", "Slash", "Semicolon", "Quote", "BracketLeft"];

@@ -16,10 +16,8 @@ let browser;
 before(async () => { browser = await web.startBrowser(); });
 after(async () => { await browser?.close(); });
 
-const keyTables = {
-    blockscene: ["b", "j", "k", "n", "x", "y", "z"],
-    beamscene: ["i", "m", "j", "k", "x", "y", "z"],
-};
+// The keys each page lists, in the facts table's order.
+const keyTables = Object.fromEntries(Object.entries(web.viewers).map(([p, v]) => [p, v.keys]));
 
 for (const [program, facts] of Object.entries(web.viewers)) {
     describe(program, () => {
@@ -34,7 +32,7 @@ for (const [program, facts] of Object.entries(web.viewers)) {
                         message: document.getElementById("message").hidden};
             });
             assert.deepEqual(await web.problems(page), []);
-            assert.deepEqual(seen, {title: "Snapshot of my Scene", width: facts.width,
+            assert.deepEqual(seen, {title: facts.title, width: facts.width,
                                     height: facts.height, shownWidth: facts.width,
                                     shownHeight: facts.height, message: true});
             await page.close();
@@ -81,7 +79,7 @@ for (const [program, facts] of Object.entries(web.viewers)) {
             const page = await web.openViewer(browser, program);
             await web.advance(page, 60);
             // Stopped, so the camera stays where it is while frames go on.
-            await web.press(page, program === "blockscene" ? "n" : "j");
+            await web.press(page, web.viewers[program].steering.stop);
             const square = await web.advance(page, 1);
             assert.ok(web.samePicture(await web.advance(page, 1), square),
                       "the stop key did not hold the picture");

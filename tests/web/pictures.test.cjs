@@ -10,14 +10,19 @@ const path = require("node:path");
 const {after, before, describe, test} = require("node:test");
 const web = require("./browser.cjs");
 
-// Idle calls, then keys and more idle calls in turn. Every key of each
-// program's table is typed in some course, after the orbit has moved.
-const courses = {
+// Idle calls, then keys and more idle calls in turn: these, and each key of
+// the program's facts table typed once after the orbit has moved.
+const chosen = {
     blockscene: [[1], [60], [300], [700], [30, "x", 90], [30, "z", 120], [30, "y", 40],
                  [30, "jj", 60], [200, "k", 100], [30, "n", 60], [30, "nb", 60], [30, "Z", 100]],
     beamscene: [[1], [60], [300], [30, "x", 100], [30, "z", 150], [200, "x", 300], [30, "y", 40],
                 [30, "kk", 60], [30, "jj", 60], [30, "i", 60], [30, "mm", 60]],
 };
+const courses = Object.fromEntries(Object.entries(chosen).map(([program, list]) => {
+    const seen = new Set(list.map((c) => JSON.stringify(c)));
+    const more = web.viewers[program].keyCourses.filter((c) => !seen.has(JSON.stringify(c)));
+    return [program, [...list, ...more]];
+}));
 // Channels within this many levels count as agreeing; the share of pixels
 // that agree must reach the floor.
 const tolerance = 4;
@@ -25,19 +30,17 @@ const floor = 0.99;
 
 // The flat colours each scene draws in; a missing or misplaced part shows as
 // a count of its colour far from the desktop's.
-const gl = (r, g, b) => [r, g, b].map((v) => Math.round(v * 255));
-const colours = {
-    blockscene: {black: gl(0, 0, 0), cyan: gl(0, 0.8, 1), brown: gl(0.55, 0.45, 0.05),
-                 grey: gl(0.5, 0.5, 0.5), red: gl(1, 0, 0), blue: gl(0, 0, 1),
-                 cream: gl(0.9, 0.9, 0.8)},
-    beamscene: {crimson: gl(0.65, 0, 0.25), teal: gl(0, 0.7, 0.6), red: gl(1, 0, 0),
-                green: gl(0, 1, 0), white: gl(1, 1, 1)},
-};
+// They are the facts table's colours; beamscene's also white, which it
+// never draws, so a stray white shows.
+const colours = Object.fromEntries(Object.entries(web.viewers).map(([program, v]) => [
+    program, Object.fromEntries(v.colours.map((c) => [c.name, c.rgb]))]));
+colours.beamscene.white = [255, 255, 255];
 // A colour's count on the page may differ from the desktop's by this share,
 // plus a few pixels for the smallest parts. blockscene's black is mostly
 // one-pixel lines (edges, rings, rims), whose pixels at grazing angles
 // follow each rasteriser's own line rules: measured within 8 % there.
-const countSlack = {blockscene: {black: 0.12}, beamscene: {}};
+const countSlack = Object.fromEntries(Object.entries(web.viewers).map(([program, v]) => [
+    program, Object.fromEntries(v.colours.filter((c) => c.pictureSlack).map((c) => [c.name, c.pictureSlack]))]));
 const defaultSlack = 0.03;
 const countMargin = 40;
 
@@ -169,7 +172,7 @@ test("blockscene's dot is drawn at the desktop's size and place", async () => {
 test("the canvas on screen shows the picture the tests read", async () => {
     const page = await web.openViewer(browser, "blockscene");
     await web.advance(page, 60);
-    await web.press(page, "n");
+    await web.press(page, web.viewers.blockscene.steering.stop);
     const read = await web.advance(page, 1);
     const file = path.join(scratch, "blockscene-shown.png");
     await web.screenshot(page, "#canvas", file);
