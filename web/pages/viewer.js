@@ -11,7 +11,13 @@ function startViewer(program) {
     const orbit = document.getElementById("orbit");
     const orbitText = document.getElementById("orbit-text");
 
-    // The first failure is the cause; what follows from it is not told.
+    // The first failure is the cause; what follows from it is not told. A
+    // failed page shows its message in place of the canvas, the size
+    // controls and the orbit's text, and disables the key buttons, which
+    // would steer nothing; it offers the reload where one can help (a file
+    // that did not download or start, a lost context), not where it cannot
+    // (no WebGL, a page opened from disk). tests/web/failures.test.cjs and
+    // pages.test.cjs hold each case to this.
     function fail(text, {reloadable = true} = {}) {
         if (window.viewerFailure !== undefined)
             return;
