@@ -154,7 +154,13 @@ function serveSite(root, port, options = {}) {
     server.setTimeout(limits.idle);
     return new Promise((resolve, reject) => {
         server.once("error", reject);
-        server.listen(port, "127.0.0.1", () => resolve(server));
+        server.listen(port, "127.0.0.1", () => {
+            server.off("error", reject);
+            // Once listening, an error (a connection refused for want of
+            // file descriptors, say) is told, and the server goes on.
+            server.on("error", (error) => console.error(`serve: ${error.message}`));
+            resolve(server);
+        });
     });
 }
 

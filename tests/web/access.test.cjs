@@ -46,6 +46,22 @@ const pages = {
     }])),
 };
 
+// A viewer page that could not start (its module missing), its message
+// and reload in place of the canvas.
+for (const program of Object.keys(web.viewers)) {
+    pages[`${program}.html, failed`] = async () => {
+        const page = await web.watchedPage(browser);
+        browser.refuse(`${program}.wasm`, {status: 404, type: "text/plain", body: "not found"});
+        try {
+            await web.goto(page, browser.url(`${program}.html`));
+            await web.waitFor(page, () => window.viewerFailure !== undefined);
+        } finally {
+            browser.refuse(null);
+        }
+        return page;
+    };
+}
+
 describe("every page", () => {
     const descriptions = {};
     for (const [name, open] of Object.entries(pages)) {
@@ -54,17 +70,22 @@ describe("every page", () => {
             const violations = await axeViolations(page);
             assert.deepEqual(violations, [], `${web.engine}, ${name}: axe-core's violations (the page's ` +
                              "source is web/pages/)");
-            descriptions[name] = await page.evaluate(
+            const description = await page.evaluate(
                 () => document.querySelector('meta[name="description"]')?.getAttribute("content") ?? "");
-            assert.ok(descriptions[name].length >= 50 && descriptions[name].length <= 160,
-                      `${name}: a description of ${descriptions[name].length} characters: "${descriptions[name]}"`);
+            assert.ok(description.length >= 50 && description.length <= 160,
+                      `${name}: a description of ${description.length} characters: "${description}"`);
+            // A failed page's failed download is the point, not a problem.
+            if (name.endsWith(", failed"))
+                return page.close();
+            descriptions[name] = description;
             assert.deepEqual(await web.problems(page), []);
             await page.close();
         });
     }
     test("no two pages share a description", () => {
         const texts = Object.values(descriptions);
-        assert.equal(texts.length, Object.keys(pages).length, "a page above failed");
+        assert.equal(texts.length, Object.keys(pages).filter((n) => !n.endsWith(", failed")).length,
+                     "a page above failed");
         assert.equal(new Set(texts).size, texts.length, JSON.stringify(descriptions));
     });
 });
