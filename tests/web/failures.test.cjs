@@ -16,12 +16,17 @@ let browser;
 before(async () => { browser = await web.startBrowser(); });
 after(async () => { await browser?.close(); });
 
-// The message as shown, and whether the canvas and the size controls
-// still are (laid out, not merely marked hidden).
+// The message as shown, and whether the canvas, the size controls and the
+// orbit's live text still are (laid out, not merely marked hidden); the
+// reload offered or not; and the key buttons still live, which a failed page
+// has none of (the choices made in web/pages/viewer.js's fail and the
+// page's own catch in viewer.html.in).
 const shown = (page) => page.evaluate(() => {
     const seen = (id) => document.getElementById(id).getBoundingClientRect().height > 0;
     return {visible: seen("message"), text: document.getElementById("message-text").textContent,
-            reload: seen("reload"), canvas: seen("canvas"), size: seen("size")};
+            reload: seen("reload"), canvas: seen("canvas"), size: seen("size"), orbit: seen("orbit"),
+            liveKeys: [...document.querySelectorAll("button[data-key]")].filter((b) => !b.disabled)
+                .map((b) => b.dataset.key)};
 });
 
 // A page's message, once it has one, under the page's own clock.
@@ -78,8 +83,13 @@ for (const program of Object.keys(web.viewers)) {
                 }
                 assert.match(seen.text, new RegExp(`^${program} ${start.says.replaceAll("NAME", program)}`));
                 assert.match(seen.text, /reload the page/i);
-                assert.deepEqual({visible: seen.visible, canvas: seen.canvas, size: seen.size},
-                                 {visible: true, canvas: false, size: false});
+                assert.deepEqual({visible: seen.visible, canvas: seen.canvas, size: seen.size, orbit: seen.orbit,
+                                  reload: seen.reload, liveKeys: seen.liveKeys},
+                                 {visible: true, canvas: false, size: false, orbit: false, reload: true, liveKeys: []});
+                // The reload offered loads the page again.
+                await page.evaluate(() => { window.beforeReload = true; });
+                await web.click(page, "#reload");
+                await web.waitFor(page, () => window.beforeReload === undefined && document.readyState === "complete");
                 await page.close();
             });
         }
@@ -90,8 +100,9 @@ for (const program of Object.keys(web.viewers)) {
             const seen = await shown(page);
             assert.match(seen.text, new RegExp(`^${program} cannot start from a file opened on disk`));
             assert.match(seen.text, /over HTTP: run scripts\/web --serve/);
-            assert.deepEqual({visible: seen.visible, canvas: seen.canvas, size: seen.size, reload: seen.reload},
-                             {visible: true, canvas: false, size: false, reload: false});
+            assert.deepEqual({visible: seen.visible, canvas: seen.canvas, size: seen.size, reload: seen.reload,
+                              orbit: seen.orbit, liveKeys: seen.liveKeys},
+                             {visible: true, canvas: false, size: false, reload: false, orbit: false, liveKeys: []});
             // The module's loader (NAME.js) is never put in the page, so
             // nothing fetches the module either (no engine times file://
             // loads as resources, so the page's elements say it).
@@ -125,8 +136,9 @@ for (const program of Object.keys(web.viewers)) {
             await page.evaluate(() => { window.steppedClock.idle(10); window.steppedClock.frame(); });
             const seen = await shown(page);
             assert.match(seen.text, new RegExp(`^${program} lost its WebGL context: .* Reload the page`));
-            assert.deepEqual({visible: seen.visible, canvas: seen.canvas, size: seen.size, reload: seen.reload},
-                             {visible: true, canvas: false, size: false, reload: true});
+            assert.deepEqual({visible: seen.visible, canvas: seen.canvas, size: seen.size, reload: seen.reload,
+                              orbit: seen.orbit, liveKeys: seen.liveKeys},
+                             {visible: true, canvas: false, size: false, reload: true, orbit: false, liveKeys: []});
             assert.deepEqual(await web.problems(page), []);
             // The offered reload starts the viewer again, in a new document
             // (the stepped clock put in it as in the first).

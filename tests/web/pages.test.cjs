@@ -172,10 +172,15 @@ describe("without WebGL", () => {
                 const m = document.getElementById("message");
                 return {visible: !m.hidden && m.getBoundingClientRect().height > 0,
                         text: m.textContent,
-                        canvas: !document.getElementById("canvas").hidden};
+                        canvas: !document.getElementById("canvas").hidden,
+                        reload: !document.getElementById("reload").hidden,
+                        liveKeys: [...document.querySelectorAll("button[data-key]")].filter((b) => !b.disabled).length};
             });
             assert.ok(shown.visible, "the message is not shown");
             assert.ok(!shown.canvas, "the blank canvas is still shown");
+            // A reload cannot bring WebGL, so none is offered; the key
+            // buttons, which would steer nothing, are disabled (viewer.js).
+            assert.deepEqual({reload: shown.reload, liveKeys: shown.liveKeys}, {reload: false, liveKeys: 0});
             assert.match(shown.text, /needs WebGL/);
             const served = bare.served.slice(from).map(([name]) => name);
             assert.ok(!served.includes(`${program}.wasm`), "the module was fetched all the same");

@@ -8,8 +8,16 @@ function startViewer(program) {
     const message = document.getElementById("message");
     const reload = document.getElementById("reload");
     const keyButtons = document.querySelectorAll("button[data-key]");
+    const orbit = document.getElementById("orbit");
+    const orbitText = document.getElementById("orbit-text");
 
-    // The first failure is the cause; what follows from it is not told.
+    // The first failure is the cause; what follows from it is not told. A
+    // failed page shows its message in place of the canvas, the size
+    // controls and the orbit's text, and disables the key buttons, which
+    // would steer nothing; it offers the reload where one can help (a file
+    // that did not download or start, a lost context), not where it cannot
+    // (no WebGL, a page opened from disk). tests/web/failures.test.cjs and
+    // pages.test.cjs hold each case to this.
     function fail(text, {reloadable = true} = {}) {
         if (window.viewerFailure !== undefined)
             return;
@@ -19,6 +27,7 @@ function startViewer(program) {
         message.hidden = false;
         canvas.hidden = true;
         document.getElementById("size").hidden = true;
+        orbit.hidden = true;
         for (const b of keyButtons)
             b.disabled = true;
     }
@@ -75,6 +84,34 @@ function startViewer(program) {
     }
     for (const b of keyButtons)
         b.addEventListener("click", () => sendKey(b.dataset.key));
+
+    // The orbit as the program's camera has it, told in the canvas's live
+    // text (a polite status whose words the canvas's name includes): set once main has
+    // run and again after a key that changes it, never per frame.
+    const axes = ["x", "y", "z"];
+    const figure = (v) => {
+        const a = Math.abs(v);
+        if (a === 0 || (a >= 0.001 && a < 1e6))
+            return String(Number(v.toPrecision(3)));
+        return v.toExponential(2).replace(/e\+?(-?\d+)$/, " × 10^$1");
+    };
+    function orbitWords() {
+        const m = window.Module;
+        const step = m._viewer_orbit_step() * 180 / Math.PI;
+        const axis = axes[m._viewer_orbit_axis()] ?? "unknown";
+        const speed = step === 0 ? "stopped" : `${figure(Math.abs(step))}° per step${step < 0 ? " backwards" : ""}`;
+        return `Orbit about the ${axis} axis, ${speed}, radius ${figure(m._viewer_orbit_radius())}.`;
+    }
+    function tellOrbit() {
+        if (!window.viewerReady || window.viewerFailure !== undefined)
+            return;
+        const text = orbitWords();
+        if (orbitText.textContent !== text)
+            orbitText.textContent = text;
+    }
+    // After GLUT's own listeners (on the window, capturing) have applied the key.
+    window.addEventListener("keydown", tellOrbit);
+    window.addEventListener("keyup", tellOrbit);
 
     // The picture is saved from the frame just drawn: the drawing buffer is
     // not kept once the browser has shown it.
@@ -142,6 +179,8 @@ function startViewer(program) {
         instantiateWasm,
         onAbort: (what) => stopped(String(what)),
         onRuntimeInitialized: () => { window.viewerReady = true; },
+        // After main, which set the camera up.
+        postRun: () => tellOrbit(),
         // A failed page draws no more frames.
         preMainLoop: () => window.viewerFailure === undefined,
         postMainLoop: () => {

@@ -1,0 +1,174 @@
+// The pages for readers who do not see the canvas, in each engine: axe-core
+// (pinned in tests/web/package.json) finds no violation of WCAG 2.2 A and AA
+// on any page, each page has a description, and the canvas's name tells the
+// scene and the orbit as the program's camera has it, updated in a polite
+// status after a key that changes the orbit and never from frames alone.
+"use strict";
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const {after, before, describe, test} = require("node:test");
+const web = require("./browser.cjs");
+
+const axeSource = fs.readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
+const wcag22aa = ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "wcag22aa"];
+
+let browser;
+before(async () => { browser = await web.startBrowser(); });
+after(async () => { await browser?.close(); });
+
+// axe-core run in the page: its violations, each with its rule and where.
+async function axeViolations(page) {
+    return page.evaluate((source, tags) => {
+        if (!window.axe)
+            (0, eval)(source);
+        return window.axe.run(document, {runOnly: {type: "tag", values: tags}, resultTypes: ["violations"]})
+            .then((r) => r.violations.map((v) => `${v.id} (${v.impact}): ${v.help}; at ` +
+                                          v.nodes.map((n) => n.target.join(" ")).join(", ")));
+    }, axeSource, wcag22aa);
+}
+
+// Each page as a reader finds it, on the browser's own clock (axe-core
+// waits on timers, which the stepped clock would hold): the index, and each
+// viewer once it runs and a key has changed its live text.
+const pages = {
+    "index.html": async () => {
+        const page = await web.watchedPage(browser);
+        await web.goto(page, browser.url("index.html"));
+        return page;
+    },
+    ...Object.fromEntries(Object.keys(web.viewers).map((program) => [`${program}.html`, async () => {
+        const page = await web.watchedPage(browser);
+        await web.goto(page, browser.url(`${program}.html`));
+        await web.waitFor(page, () => document.getElementById("orbit-text").textContent !== "");
+        await web.press(page, "x");
+        await web.waitFor(page, () => document.getElementById("orbit-text").textContent.includes("x axis"));
+        return page;
+    }])),
+};
+
+// A viewer page that could not start (its module missing), its message
+// and reload in place of the canvas.
+for (const program of Object.keys(web.viewers)) {
+    pages[`${program}.html, failed`] = async () => {
+        const page = await web.watchedPage(browser);
+        browser.refuse(`${program}.wasm`, {status: 404, type: "text/plain", body: "not found"});
+        try {
+            await web.goto(page, browser.url(`${program}.html`));
+            await web.waitFor(page, () => window.viewerFailure !== undefined);
+        } finally {
+            browser.refuse(null);
+        }
+        return page;
+    };
+}
+
+describe("every page", () => {
+    const descriptions = {};
+    for (const [name, open] of Object.entries(pages)) {
+        test(`${name}: axe-core finds no WCAG 2.2 AA violation, and the page has its own description`, async () => {
+            const page = await open();
+            const violations = await axeViolations(page);
+            assert.deepEqual(violations, [], `${web.engine}, ${name}: axe-core's violations (the page's ` +
+                             "source is web/pages/)");
+            const description = await page.evaluate(
+                () => document.querySelector('meta[name="description"]')?.getAttribute("content") ?? "");
+            assert.ok(description.length >= 50 && description.length <= 160,
+                      `${name}: a description of ${description.length} characters: "${description}"`);
+            // A failed page's failed download is the point, not a problem.
+            if (name.endsWith(", failed"))
+                return page.close();
+            descriptions[name] = description;
+            assert.deepEqual(await web.problems(page), []);
+            await page.close();
+        });
+    }
+    test("no two pages share a description", () => {
+        const texts = Object.values(descriptions);
+        assert.equal(texts.length, Object.keys(pages).filter((n) => !n.endsWith(", failed")).length,
+                     "a page above failed");
+        assert.equal(new Set(texts).size, texts.length, JSON.stringify(descriptions));
+    });
+});
+
+// The orbit after each key, worked out from the programs' key tables (the
+// README's): blockscene starts about the y axis at 0.5° a step, radius 30,
+// and doubles, halves, stops and restores; beamscene starts the same at
+// radius 20 and adds or takes half a degree, 2 units of radius.
+const courses = {
+    blockscene: {
+        scene: "blockscene shows two cubes with rings, a teapot, a drum, a post and a dish on a white ground.",
+        start: "Orbit about the y axis, 0.5° per step, radius 30.",
+        keys: [["x", "Orbit about the x axis, 0.5° per step, radius 30."],
+               ["j", "Orbit about the x axis, 1° per step, radius 30."],
+               ["jj", "Orbit about the x axis, 4° per step, radius 30."],
+               ["k", "Orbit about the x axis, 2° per step, radius 30."],
+               ["N", "Orbit about the x axis, stopped, radius 30."],
+               ["b", "Orbit about the x axis, 0.5° per step, radius 30."],
+               ["Z", "Orbit about the z axis, 0.5° per step, radius 30."]],
+    },
+    beamscene: {
+        scene: "beamscene shows axis lines, three beams, five figures and three pedestals on black.",
+        start: "Orbit about the y axis, 0.5° per step, radius 20.",
+        keys: [["z", "Orbit about the z axis, 0.5° per step, radius 20."],
+               ["k", "Orbit about the z axis, 1° per step, radius 20."],
+               ["jj", "Orbit about the z axis, stopped, radius 20."],
+               ["j", "Orbit about the z axis, 0.5° per step backwards, radius 20."],
+               ["i", "Orbit about the z axis, 0.5° per step backwards, radius 18."],
+               ["mmm", "Orbit about the z axis, 0.5° per step backwards, radius 24."],
+               ["x", "Orbit about the x axis, 0.5° per step backwards, radius 24."]],
+    },
+};
+const clickText = " Click the picture, then type the keys below, or press their buttons.";
+
+for (const [program, course] of Object.entries(courses)) {
+    describe(program, () => {
+        test("the canvas's name tells the scene and the orbit, kept up to date by the keys", async () => {
+            const page = await web.openViewer(browser, program);
+            await web.advance(page, 1);
+            // Changes to the live text, counted in the page.
+            await page.evaluate(() => {
+                window.orbitChanges = 0;
+                new MutationObserver(() => { ++window.orbitChanges; })
+                    .observe(document.getElementById("orbit-text"), {childList: true, characterData: true});
+            });
+            const live = await page.evaluate(() => {
+                const o = document.getElementById("orbit");
+                return {role: o.getAttribute("role"), live: o.getAttribute("aria-live"), text: o.textContent};
+            });
+            assert.deepEqual(live, {role: "status", live: null, text: course.start},
+                             "the live region (web/pages/viewer.html.in, viewer.js)");
+            const named = async (orbit, when) => {
+                const expected = {role: "image", name: `${course.scene}${clickText} ${orbit}`};
+                assert.deepEqual(await web.accessible(page, "#canvas", expected), expected,
+                                 `${web.engine}: the canvas as a screen reader hears it ${when}`);
+            };
+            await named(course.start, "at the start");
+            let changes = 0;
+            for (const [keys, orbit] of course.keys) {
+                await web.press(page, keys);
+                await web.advance(page, 5);
+                await named(orbit, `after ${keys}`);
+                changes += 1;
+            }
+            // Frames and idle calls alone, and keys outside the table, change nothing.
+            await web.advance(page, 300);
+            await web.press(page, "aq");
+            await web.advance(page, 30);
+            const counted = await page.evaluate(() => window.orbitChanges);
+            assert.ok(counted >= changes && counted <= changes * 2,
+                      `${counted} changes of the live text for ${changes} keys that changed the orbit`);
+            assert.deepEqual(await web.problems(page), []);
+            await page.close();
+        });
+
+        test("a key's button updates the live text as its key does", async () => {
+            const page = await web.openViewer(browser, program);
+            await web.advance(page, 1);
+            const [keys, orbit] = course.keys[0];
+            await web.click(page, `button[data-key="${keys}"]`);
+            await web.advance(page, 1);
+            assert.equal(await page.evaluate(() => document.getElementById("orbit-text").textContent), orbit);
+            await page.close();
+        });
+    });
+}
