@@ -1,7 +1,7 @@
 # Fails unless every DLL the program imports is one that Windows itself
 # brings; freeglut, the C and C++ runtimes' support and the threads library
 # are linked in.
-# usage: cmake -DOBJDUMP=... -DPROGRAM=NAME.exe -P windows/check-imports.cmake
+# usage: cmake -DOBJDUMP=... -DPROGRAM=NAME.exe -P tests/windows/check-imports.cmake
 cmake_minimum_required(VERSION 3.25)
 
 set(windows_own KERNEL32.dll USER32.dll GDI32.dll ADVAPI32.dll WINMM.dll msvcrt.dll
