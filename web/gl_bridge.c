@@ -1,32 +1,519 @@
-/* The GL calls of the browser build that Emscripten 3.1.6's emulation gets
- * wrong, passed on in a form it draws right. */
+/* The browser build's fixed-function GL: the calls the programs, GLU and
+ * freeglut's shapes make, recorded in the module's memory through the frame
+ * and handed to WebGL as a few array draws when it ends. */
+/* GLUT's and WebGL's own declarations, ahead of the bridge's macros. */
+#include <GL/glut.h>
+#include <GLES2/gl2.h>
+
 #include "gl_bridge.h"
 
-/* The real entry point, which the bridge's own macro stands for elsewhere. */
-#undef glBegin
+#include <math.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 
-void webBegin(GLenum mode)
+/* The real entry points, which the bridge's macros stand for elsewhere. */
+#undef glDrawArrays
+#undef glEnable
+#undef glDisable
+#undef glClearColor
+#undef glClear
+#undef glViewport
+#undef glGetFloatv
+#undef glFlush
+#undef glFinish
+#undef glutSwapBuffers
+#undef glutDisplayFunc
+
+/* A vertex as WebGL reads it: object coordinates and an 8-bit colour. The
+ * scenes' vertices and colours are the same every frame, so the buffer
+ * uploaded once stays valid; only the matrices change. */
+typedef struct {
+    float x, y, z;
+    uint8_t rgba[4];
+} Vertex;
+
+/* A column-major 4 × 4 matrix, as GL stores one. */
+typedef struct {
+    float m[16];
+} Matrix;
+
+enum { STACK_DEPTH = 32, MODES = 3 };
+
+/* A stretch of the frame drawn with one state: a draw of points, lines or
+ * triangles (a count of vertices from first), or a clear. */
+typedef struct {
+    GLboolean clear;
+    GLenum mode;  /* GL_POINTS, GL_LINES or GL_TRIANGLES */
+    uint32_t first, count;
+    uint32_t matrix;  /* index into frame.matrices */
+    float pointSize;
+    GLboolean depthTest;
+    GLbitfield clearMask;
+    float clearColour[4];
+} Run;
+
+static struct {
+    Matrix stack[MODES][STACK_DEPTH];
+    int depth[MODES];
+    int mode; /* 0 modelview, 1 projection, 2 texture */
+    int changed; /* the matrices differ from the last one recorded */
+    float colour[4];
+    uint8_t rgba[4];
+    float pointSize;
+    GLboolean depthTest;
+    float clearColour[4];
+} state = {.depth = {0, 0, 0}, .changed = 1, .colour = {1, 1, 1, 1},
+           .rgba = {255, 255, 255, 255}, .pointSize = 1};
+
+/* The frame recorded since the last flush. */
+static struct {
+    Vertex *vertices;
+    size_t vertexCount, vertexCapacity;
+    Run *runs;
+    size_t runCount, runCapacity;
+    Matrix *matrices; /* projection × modelview of each run */
+    size_t matrixCount, matrixCapacity;
+} frame;
+
+/* The primitive between glBegin and glEnd: its mode, vertices so far, and
+ * the first and last two, which strips, fans and loops reuse. */
+static struct {
+    GLenum mode;
+    int inside;
+    size_t count;
+    Vertex first, previous[2];
+} primitive;
+
+static struct {
+    GLint size;
+    GLenum type;
+    GLsizei stride;
+    const uint8_t *pointer;
+    int enabled;
+} vertexArray;
+
+/* What WebGL holds: the program, the buffer and a copy of what was last
+ * uploaded to it, and the state last set. */
+static struct {
+    int ready;
+    GLuint program, buffer;
+    GLint transform, pointSize;
+    Vertex *uploaded;
+    size_t uploadedCount, capacity;
+    GLboolean depthTest;
+    uint32_t matrix;
+    float pointSizeSet;
+} gpu;
+
+static void *grow(void *array, size_t *capacity, size_t needed, size_t size)
 {
-    /* A convex polygon's fan and a quad strip's triangle strip, over the
-     * same vertices in the same order, cover the same triangles. */
+    if (needed <= *capacity)
+        return array;
+    size_t next = *capacity ? *capacity : 1024;
+    while (next < needed)
+        next *= 2;
+    void *grown = realloc(array, next * size);
+    if (grown == NULL) {
+        fprintf(stderr, "the frame's vertices do not fit in the module's memory\n");
+        abort();
+    }
+    *capacity = next;
+    return grown;
+}
+
+/* ---- Matrices ---- */
+
+static Matrix *top(void) { return &state.stack[state.mode][state.depth[state.mode]]; }
+
+static const Matrix identity = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+
+static void multiply(Matrix *out, const Matrix *a, const Matrix *b)
+{
+    Matrix r;
+    for (int col = 0; col < 4; ++col) {
+        for (int row = 0; row < 4; ++row) {
+            float sum = 0;
+            for (int k = 0; k < 4; ++k)
+                sum += a->m[k * 4 + row] * b->m[col * 4 + k];
+            r.m[col * 4 + row] = sum;
+        }
+    }
+    *out = r;
+}
+
+/* The top of the current stack multiplied by m on the right, as GL does. */
+static void apply(const Matrix *m)
+{
+    multiply(top(), top(), m);
+    state.changed = 1;
+}
+
+void webMatrixMode(GLenum mode)
+{
     switch (mode) {
-    case GL_QUAD_STRIP:
-        mode = GL_TRIANGLE_STRIP;
+    case GL_MODELVIEW:
+        state.mode = 0;
         break;
-    case GL_POLYGON:
-        mode = GL_TRIANGLE_FAN;
+    case GL_PROJECTION:
+        state.mode = 1;
+        break;
+    case GL_TEXTURE:
+        state.mode = 2;
         break;
     default:
         break;
     }
-    glBegin(mode);
 }
 
-void webDropNormal3f(GLfloat x, GLfloat y, GLfloat z)
+void webLoadIdentity(void)
+{
+    *top() = identity;
+    state.changed = 1;
+}
+
+void webPushMatrix(void)
+{
+    int *d = &state.depth[state.mode];
+    if (*d + 1 < STACK_DEPTH) {
+        state.stack[state.mode][*d + 1] = state.stack[state.mode][*d];
+        ++*d;
+    }
+}
+
+void webPopMatrix(void)
+{
+    if (state.depth[state.mode] > 0) {
+        --state.depth[state.mode];
+        state.changed = 1;
+    }
+}
+
+void webLoadMatrixf(const GLfloat *m)
+{
+    memcpy(top()->m, m, sizeof top()->m);
+    state.changed = 1;
+}
+
+void webMultMatrixf(const GLfloat *m)
+{
+    Matrix t;
+    memcpy(t.m, m, sizeof t.m);
+    apply(&t);
+}
+
+void webMultMatrixd(const GLdouble *m)
+{
+    Matrix t;
+    for (int i = 0; i < 16; ++i)
+        t.m[i] = (float)m[i];
+    apply(&t);
+}
+
+void webTranslatef(GLfloat x, GLfloat y, GLfloat z)
+{
+    Matrix t = identity;
+    t.m[12] = x;
+    t.m[13] = y;
+    t.m[14] = z;
+    apply(&t);
+}
+
+void webTranslated(GLdouble x, GLdouble y, GLdouble z)
+{
+    webTranslatef((float)x, (float)y, (float)z);
+}
+
+void webScalef(GLfloat x, GLfloat y, GLfloat z)
+{
+    Matrix t = identity;
+    t.m[0] = x;
+    t.m[5] = y;
+    t.m[10] = z;
+    apply(&t);
+}
+
+void webScaled(GLdouble x, GLdouble y, GLdouble z)
+{
+    webScalef((float)x, (float)y, (float)z);
+}
+
+/* A rotation by angle degrees about (x, y, z); about a coordinate axis its
+ * sine and cosine alone, as Mesa builds it. */
+void webRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z)
+{
+    /* About a negative axis: the opposite angle about the positive one. */
+    const int onX = y == 0 && z == 0 && x != 0;
+    const int onY = x == 0 && z == 0 && y != 0;
+    const int onZ = x == 0 && y == 0 && z != 0;
+    if ((onX && x < 0) || (onY && y < 0) || (onZ && z < 0))
+        angle = -angle;
+    const float radians = angle * (float)(M_PI / 180.0);
+    const float s = sinf(radians);
+    const float c = cosf(radians);
+    Matrix t = identity;
+    if (onZ) {
+        t.m[0] = c; t.m[4] = -s;
+        t.m[1] = s; t.m[5] = c;
+    } else if (onY) {
+        t.m[0] = c; t.m[8] = s;
+        t.m[2] = -s; t.m[10] = c;
+    } else if (onX) {
+        t.m[5] = c; t.m[9] = -s;
+        t.m[6] = s; t.m[10] = c;
+    } else {
+        const float length = sqrtf(x * x + y * y + z * z);
+        if (length == 0)
+            return;
+        x /= length;
+        y /= length;
+        z /= length;
+        const float k = 1 - c;
+        t.m[0] = x * x * k + c;     t.m[4] = x * y * k - z * s; t.m[8] = x * z * k + y * s;
+        t.m[1] = y * x * k + z * s; t.m[5] = y * y * k + c;     t.m[9] = y * z * k - x * s;
+        t.m[2] = x * z * k - y * s; t.m[6] = y * z * k + x * s; t.m[10] = z * z * k + c;
+    }
+    apply(&t);
+}
+
+void webRotated(GLdouble angle, GLdouble x, GLdouble y, GLdouble z)
+{
+    webRotatef((float)angle, (float)x, (float)y, (float)z);
+}
+
+void webOrtho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top_,
+              GLdouble nearVal, GLdouble farVal)
+{
+    const float l = (float)left, r = (float)right, b = (float)bottom, t = (float)top_;
+    const float n = (float)nearVal, f = (float)farVal;
+    if (l == r || b == t || n == f)
+        return; /* GL_INVALID_VALUE: the matrix stays */
+    Matrix o = identity;
+    o.m[0] = 2 / (r - l);
+    o.m[5] = 2 / (t - b);
+    o.m[10] = -2 / (f - n);
+    o.m[12] = -(r + l) / (r - l);
+    o.m[13] = -(t + b) / (t - b);
+    o.m[14] = -(f + n) / (f - n);
+    apply(&o);
+}
+
+/* ---- Recording ---- */
+
+/* The run the next vertices of a primitive of this kind go into: the last
+ * one if it has the same state, else a new one. */
+static Run *runFor(GLenum kind)
+{
+    if (state.changed) {
+        frame.matrices = grow(frame.matrices, &frame.matrixCapacity, frame.matrixCount + 1,
+                              sizeof *frame.matrices);
+        multiply(&frame.matrices[frame.matrixCount++], &state.stack[1][state.depth[1]],
+                 &state.stack[0][state.depth[0]]);
+        state.changed = 0;
+    }
+    const uint32_t matrix = (uint32_t)frame.matrixCount - 1;
+    if (frame.runCount > 0) {
+        Run *last = &frame.runs[frame.runCount - 1];
+        if (!last->clear && last->mode == kind && last->matrix == matrix && last->depthTest == state.depthTest &&
+            (kind != GL_POINTS || last->pointSize == state.pointSize))
+            return last;
+    }
+    frame.runs = grow(frame.runs, &frame.runCapacity, frame.runCount + 1, sizeof *frame.runs);
+    Run *run = &frame.runs[frame.runCount++];
+    *run = (Run){.mode = kind, .first = (uint32_t)frame.vertexCount, .matrix = matrix,
+                 .pointSize = state.pointSize, .depthTest = state.depthTest};
+    return run;
+}
+
+static GLenum kindOf(GLenum mode)
+{
+    switch (mode) {
+    case GL_POINTS:
+        return GL_POINTS;
+    case GL_LINES:
+    case GL_LINE_STRIP:
+    case GL_LINE_LOOP:
+        return GL_LINES;
+    default:
+        return GL_TRIANGLES;
+    }
+}
+
+static int knownMode(GLenum mode)
+{
+    switch (mode) {
+    case GL_POINTS: case GL_LINES: case GL_LINE_STRIP: case GL_LINE_LOOP:
+    case GL_TRIANGLES: case GL_TRIANGLE_STRIP: case GL_TRIANGLE_FAN:
+    case GL_QUADS: case GL_QUAD_STRIP: case GL_POLYGON:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+static Run *current;
+
+static void emit(const Vertex *v)
+{
+    frame.vertices = grow(frame.vertices, &frame.vertexCapacity, frame.vertexCount + 1,
+                          sizeof *frame.vertices);
+    frame.vertices[frame.vertexCount++] = *v;
+    ++current->count;
+}
+
+static void emit3(const Vertex *a, const Vertex *b, const Vertex *c)
+{
+    emit(a);
+    emit(b);
+    emit(c);
+}
+
+static void start(GLenum mode)
+{
+    primitive.mode = mode;
+    primitive.count = 0;
+    current = runFor(kindOf(mode));
+}
+
+/* One vertex of the primitive, turned into whole points, lines and
+ * triangles as they complete, in the order GL draws them. */
+static void add(Vertex v)
+{
+    const size_t i = primitive.count++;
+    Vertex *p = primitive.previous; /* p[1] the last vertex, p[0] the one before */
+    switch (primitive.mode) {
+    case GL_POINTS:
+    case GL_LINES:
+    case GL_TRIANGLES:
+        emit(&v);
+        break;
+    case GL_LINE_STRIP:
+    case GL_LINE_LOOP:
+        if (i >= 1) {
+            emit(&p[1]);
+            emit(&v);
+        }
+        break;
+    case GL_TRIANGLE_STRIP:
+    case GL_QUAD_STRIP:
+        /* A quad strip's quads are the triangle strip's pairs of triangles
+         * over the same vertices. */
+        if (i >= 2) {
+            if (i % 2)
+                emit3(&p[1], &p[0], &v);
+            else
+                emit3(&p[0], &p[1], &v);
+        }
+        break;
+    case GL_TRIANGLE_FAN:
+    case GL_POLYGON:
+        if (i >= 2)
+            emit3(&primitive.first, &p[1], &v);
+        break;
+    case GL_QUADS:
+        /* Vertices 0 1 2 3 of each quad: 0 1 2, then 0 2 3. */
+        if (i % 4 == 2)
+            emit3(&p[0], &p[1], &v);
+        else if (i % 4 == 3)
+            emit3(&primitive.first, &p[1], &v);
+        break;
+    default:
+        break;
+    }
+    if (i == 0 || (primitive.mode == GL_QUADS && i % 4 == 0))
+        primitive.first = v;
+    p[0] = p[1];
+    p[1] = v;
+}
+
+static void finish(void)
+{
+    if (primitive.mode == GL_LINE_LOOP && primitive.count >= 2) {
+        emit(&primitive.previous[1]);
+        emit(&primitive.first);
+    }
+}
+
+void webBegin(GLenum mode)
+{
+    if (primitive.inside || !knownMode(mode))
+        return;
+    primitive.inside = 1;
+    start(mode);
+}
+
+void webEnd(void)
+{
+    if (!primitive.inside)
+        return;
+    finish();
+    primitive.inside = 0;
+}
+
+static Vertex coloured(float x, float y, float z)
+{
+    Vertex v = {x, y, z, {0}};
+    memcpy(v.rgba, state.rgba, 4);
+    return v;
+}
+
+void webVertex3f(GLfloat x, GLfloat y, GLfloat z)
+{
+    if (primitive.inside)
+        add(coloured(x, y, z));
+}
+
+void webVertex3fv(const GLfloat *v) { webVertex3f(v[0], v[1], v[2]); }
+
+static uint8_t level(float c)
+{
+    if (!(c > 0))
+        return 0;
+    if (c >= 1)
+        return 255;
+    return (uint8_t)(c * 255.0f + 0.5f);
+}
+
+void webColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a)
+{
+    const float c[4] = {r, g, b, a};
+    for (int i = 0; i < 4; ++i) {
+        state.colour[i] = c[i];
+        state.rgba[i] = level(c[i]);
+    }
+}
+
+void webColor3f(GLfloat r, GLfloat g, GLfloat b) { webColor4f(r, g, b, 1); }
+void webColor4fv(const GLfloat *c) { webColor4f(c[0], c[1], c[2], c[3]); }
+
+void webNormal3f(GLfloat x, GLfloat y, GLfloat z)
 {
     (void)x;
     (void)y;
     (void)z;
+}
+
+void webNormal3fv(const GLfloat *v) { (void)v; }
+
+void webTexCoord2f(GLfloat s, GLfloat t)
+{
+    (void)s;
+    (void)t;
+}
+
+/* ---- Client arrays ---- */
+
+void webEnableClientState(GLenum array)
+{
+    if (array == GL_VERTEX_ARRAY)
+        vertexArray.enabled = 1;
+}
+
+void webDisableClientState(GLenum array)
+{
+    if (array == GL_VERTEX_ARRAY)
+        vertexArray.enabled = 0;
 }
 
 static GLsizei componentBytes(GLenum type)
@@ -43,27 +530,314 @@ static GLsizei componentBytes(GLenum type)
 
 void webVertexPointer(GLint size, GLenum type, GLsizei stride, const void *pointer)
 {
-    /* Stride 0 means tightly packed: the same array, said outright. */
-    if (stride == 0)
-        stride = size * componentBytes(type);
-    glVertexPointer(size, type, stride, pointer);
+    vertexArray.size = size;
+    vertexArray.type = type;
+    vertexArray.stride = stride ? stride : size * componentBytes(type);
+    vertexArray.pointer = pointer;
 }
 
-void webDropNormalPointer(GLenum type, GLsizei stride, const void *pointer)
+void webNormalPointer(GLenum type, GLsizei stride, const void *pointer)
 {
     (void)type;
     (void)stride;
     (void)pointer;
 }
 
-void webEnableClientState(GLenum array)
+void webTexCoordPointer(GLint size, GLenum type, GLsizei stride, const void *pointer)
 {
-    if (array != GL_NORMAL_ARRAY)
-        glEnableClientState(array);
+    (void)size;
+    (void)type;
+    (void)stride;
+    (void)pointer;
 }
 
-void webDisableClientState(GLenum array)
+static float component(const uint8_t *p, int i)
 {
-    if (array != GL_NORMAL_ARRAY)
-        glDisableClientState(array);
+    switch (vertexArray.type) {
+    case GL_SHORT: {
+        int16_t v;
+        memcpy(&v, p + 2 * i, 2);
+        return v;
+    }
+    case GL_INT: {
+        int32_t v;
+        memcpy(&v, p + 4 * i, 4);
+        return (float)v;
+    }
+    case GL_DOUBLE: {
+        double v;
+        memcpy(&v, p + 8 * i, 8);
+        return (float)v;
+    }
+    default: {
+        float v;
+        memcpy(&v, p + 4 * i, 4);
+        return v;
+    }
+    }
+}
+
+/* Array element n as a vertex: x and y, z (0 when not given) and w. */
+static void element(size_t n)
+{
+    const uint8_t *p = vertexArray.pointer + n * (size_t)vertexArray.stride;
+    float x = component(p, 0), y = component(p, 1);
+    float z = vertexArray.size >= 3 ? component(p, 2) : 0;
+    if (vertexArray.size == 4) {
+        const float w = component(p, 3);
+        if (w != 0 && w != 1) {
+            x /= w;
+            y /= w;
+            z /= w;
+        }
+    }
+    add(coloured(x, y, z));
+}
+
+static int arraysReady(GLenum mode)
+{
+    return !primitive.inside && vertexArray.enabled && vertexArray.pointer && knownMode(mode);
+}
+
+void webDrawArrays(GLenum mode, GLint first, GLsizei count)
+{
+    if (!arraysReady(mode) || first < 0 || count <= 0)
+        return;
+    start(mode);
+    for (GLsizei i = 0; i < count; ++i)
+        element((size_t)first + (size_t)i);
+    finish();
+}
+
+void webDrawElements(GLenum mode, GLsizei count, GLenum type, const void *indices)
+{
+    if (!arraysReady(mode) || count <= 0 || indices == NULL)
+        return;
+    start(mode);
+    for (GLsizei i = 0; i < count; ++i) {
+        size_t n;
+        if (type == GL_UNSIGNED_BYTE)
+            n = ((const uint8_t *)indices)[i];
+        else if (type == GL_UNSIGNED_SHORT)
+            n = ((const uint16_t *)indices)[i];
+        else
+            n = ((const uint32_t *)indices)[i];
+        element(n);
+    }
+    finish();
+}
+
+/* ---- State ---- */
+
+void webPointSize(GLfloat size)
+{
+    if (size > 0)
+        state.pointSize = size;
+}
+
+void webEnable(GLenum cap)
+{
+    if (cap == GL_DEPTH_TEST)
+        state.depthTest = GL_TRUE;
+}
+
+void webDisable(GLenum cap)
+{
+    if (cap == GL_DEPTH_TEST)
+        state.depthTest = GL_FALSE;
+}
+
+void webClearColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a)
+{
+    const float c[4] = {r, g, b, a};
+    for (int i = 0; i < 4; ++i)
+        state.clearColour[i] = c[i] < 0 ? 0 : c[i] > 1 ? 1 : c[i];
+}
+
+void webClear(GLbitfield mask)
+{
+    if (primitive.inside)
+        return;
+    frame.runs = grow(frame.runs, &frame.runCapacity, frame.runCount + 1, sizeof *frame.runs);
+    Run *run = &frame.runs[frame.runCount++];
+    *run = (Run){.clear = GL_TRUE, .clearMask = mask & (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT)};
+    memcpy(run->clearColour, state.clearColour, sizeof run->clearColour);
+}
+
+void webViewport(GLint x, GLint y, GLsizei width, GLsizei height)
+{
+    webFlush(); /* what was drawn before keeps the viewport it was drawn in */
+    glViewport(x, y, width, height);
+}
+
+void webGetFloatv(GLenum name, GLfloat *values)
+{
+    switch (name) {
+    case GL_CURRENT_COLOR:
+        memcpy(values, state.colour, sizeof state.colour);
+        break;
+    case GL_MODELVIEW_MATRIX:
+        memcpy(values, state.stack[0][state.depth[0]].m, sizeof(Matrix));
+        break;
+    case GL_PROJECTION_MATRIX:
+        memcpy(values, state.stack[1][state.depth[1]].m, sizeof(Matrix));
+        break;
+    case GL_POINT_SIZE:
+        values[0] = state.pointSize;
+        break;
+    default:
+        glGetFloatv(name, values);
+        break;
+    }
+}
+
+/* ---- Drawing ---- */
+
+static const char *vertexShader =
+    "attribute vec3 position;\n"
+    "attribute vec4 colour;\n"
+    "uniform mat4 transform;\n"
+    "uniform float pointSize;\n"
+    "varying vec4 shade;\n"
+    "void main() {\n"
+    "    gl_Position = transform * vec4(position, 1.0);\n"
+    "    gl_PointSize = pointSize;\n"
+    "    shade = colour;\n"
+    "}\n";
+
+static const char *fragmentShader =
+    "precision mediump float;\n"
+    "varying vec4 shade;\n"
+    "void main() {\n"
+    "    gl_FragColor = shade;\n"
+    "}\n";
+
+static GLuint shader(GLenum type, const char *source)
+{
+    const GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &source, NULL);
+    glCompileShader(s);
+    return s;
+}
+
+static void prepare(void)
+{
+    gpu.program = glCreateProgram();
+    glAttachShader(gpu.program, shader(GL_VERTEX_SHADER, vertexShader));
+    glAttachShader(gpu.program, shader(GL_FRAGMENT_SHADER, fragmentShader));
+    glBindAttribLocation(gpu.program, 0, "position");
+    glBindAttribLocation(gpu.program, 1, "colour");
+    glLinkProgram(gpu.program);
+    glUseProgram(gpu.program);
+    gpu.transform = glGetUniformLocation(gpu.program, "transform");
+    gpu.pointSize = glGetUniformLocation(gpu.program, "pointSize");
+    glGenBuffers(1, &gpu.buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.buffer);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    gpu.depthTest = GL_FALSE;
+    gpu.matrix = UINT32_MAX;
+    gpu.pointSizeSet = 0;
+    gpu.ready = 1;
+}
+
+/* The frame's vertices into the WebGL buffer, from the first that differs
+ * from what it holds; nothing when they are all the same. */
+static void upload(void)
+{
+    const size_t n = frame.vertexCount;
+    if (n == 0)
+        return;
+    size_t from = 0;
+    const size_t common = n < gpu.uploadedCount ? n : gpu.uploadedCount;
+    if (common > 0 && memcmp(frame.vertices, gpu.uploaded, common * sizeof(Vertex)) != 0) {
+        while (from < common && memcmp(&frame.vertices[from], &gpu.uploaded[from], sizeof(Vertex)) == 0)
+            ++from;
+    } else {
+        from = common;
+    }
+    if (from == n)
+        return;
+    if (n > gpu.capacity) {
+        gpu.uploaded = grow(gpu.uploaded, &gpu.capacity, n, sizeof(Vertex));
+        glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(gpu.capacity * sizeof(Vertex)), NULL, GL_STATIC_DRAW);
+        from = 0;
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, (GLintptr)(from * sizeof(Vertex)),
+                    (GLsizeiptr)((n - from) * sizeof(Vertex)), &frame.vertices[from]);
+    memcpy(&gpu.uploaded[from], &frame.vertices[from], (n - from) * sizeof(Vertex));
+    gpu.uploadedCount = n;
+    /* The attribute pointers name the buffer, which they keep across data
+     * replaced in it. */
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), (const void *)0);
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                          (const void *)offsetof(Vertex, rgba));
+}
+
+static void setDepthTest(GLboolean on)
+{
+    if (on == gpu.depthTest)
+        return;
+    if (on)
+        glEnable(GL_DEPTH_TEST);
+    else
+        glDisable(GL_DEPTH_TEST);
+    gpu.depthTest = on;
+}
+
+void webFlush(void)
+{
+    if (frame.runCount == 0 || primitive.inside)
+        return;
+    if (!gpu.ready)
+        prepare();
+    upload();
+    for (size_t i = 0; i < frame.runCount; ++i) {
+        const Run *run = &frame.runs[i];
+        if (run->clear) {
+            const float *c = run->clearColour;
+            glClearColor(c[0], c[1], c[2], c[3]);
+            glClear(run->clearMask);
+            continue;
+        }
+        if (run->count == 0)
+            continue;
+        setDepthTest(run->depthTest);
+        if (run->matrix != gpu.matrix) {
+            glUniformMatrix4fv(gpu.transform, 1, GL_FALSE, frame.matrices[run->matrix].m);
+            gpu.matrix = run->matrix;
+        }
+        if (run->mode == GL_POINTS && run->pointSize != gpu.pointSizeSet) {
+            glUniform1f(gpu.pointSize, run->pointSize);
+            gpu.pointSizeSet = run->pointSize;
+        }
+        glDrawArrays(run->mode, (GLint)run->first, (GLsizei)run->count);
+    }
+    frame.vertexCount = 0;
+    frame.runCount = 0;
+    frame.matrixCount = 0;
+    state.changed = 1;
+    gpu.matrix = UINT32_MAX; /* indices start again with the next frame */
+}
+
+void webFinish(void) { webFlush(); }
+
+void webSwapBuffers(void)
+{
+    webFlush();
+    glutSwapBuffers();
+}
+
+static void (*display)(void);
+
+static void displayThenFlush(void)
+{
+    display();
+    webFlush();
+}
+
+void webDisplayFunc(void (*handler)(void))
+{
+    display = handler;
+    glutDisplayFunc(handler ? displayThenFlush : NULL);
 }
