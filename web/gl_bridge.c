@@ -1,7 +1,10 @@
 /* The browser build's fixed-function GL: the calls the programs, GLU and
  * freeglut's shapes make, recorded in the module's memory through the frame
- * and handed to WebGL as a few array draws when it ends. */
-/* GLUT's and WebGL's own declarations, ahead of the bridge's macros. */
+ * and handed to WebGL as a few array draws when it ends. GLU's and
+ * freeglut's shapes are drawn by the real libraries once per set of
+ * arguments; their vertices are kept and drawn again from there. */
+/* GLU's, GLUT's and WebGL's own declarations, ahead of the bridge's macros. */
+#include <GL/glu.h>
 #include <GL/glut.h>
 #include <GLES2/gl2.h>
 
@@ -25,9 +28,22 @@
 #undef glFinish
 #undef glutSwapBuffers
 #undef glutDisplayFunc
+#undef gluQuadricDrawStyle
+#undef gluQuadricOrientation
+#undef gluDeleteQuadric
+#undef gluCylinder
+#undef gluDisk
+#undef gluPartialDisk
+#undef gluSphere
+#undef glutSolidCube
+#undef glutWireCube
+#undef glutSolidSphere
+#undef glutWireSphere
+#undef glutSolidTeapot
+#undef glutWireTeapot
 
 /* A vertex as WebGL reads it: object coordinates and an 8-bit colour. The
- * scenes' vertices and colours are the same every frame, so the buffer
+ * scenes' vertices and colours are the same every frame, so what is
  * uploaded once stays valid; only the matrices change. */
 typedef struct {
     float x, y, z;
@@ -41,11 +57,22 @@ typedef struct {
 
 enum { STACK_DEPTH = 32, MODES = 3 };
 
+/* A growing array of vertices: the frame's own (immediate mode and client
+ * arrays), or the store of shapes kept across frames. */
+typedef struct {
+    Vertex *v;
+    size_t count, capacity;
+} Vertices;
+
+enum { FRAME_VERTICES, STORED_VERTICES };
+
 /* A stretch of the frame drawn with one state: a draw of points, lines or
- * triangles (a count of vertices from first), or a clear. */
+ * triangles (a count of vertices from first, in the frame's vertices or the
+ * store), or a clear. */
 typedef struct {
     GLboolean clear;
     GLenum mode;  /* GL_POINTS, GL_LINES or GL_TRIANGLES */
+    int source;   /* FRAME_VERTICES or STORED_VERTICES */
     uint32_t first, count;
     uint32_t matrix;  /* index into frame.matrices */
     float pointSize;
@@ -67,10 +94,12 @@ static struct {
 } state = {.depth = {0, 0, 0}, .changed = 1, .colour = {1, 1, 1, 1},
            .rgba = {255, 255, 255, 255}, .pointSize = 1};
 
+static Vertices frameVertices, store;
+/* Where the vertices of the primitive being drawn go. */
+static Vertices *target = &frameVertices;
+
 /* The frame recorded since the last flush. */
 static struct {
-    Vertex *vertices;
-    size_t vertexCount, vertexCapacity;
     Run *runs;
     size_t runCount, runCapacity;
     Matrix *matrices; /* projection × modelview of each run */
@@ -94,14 +123,17 @@ static struct {
     int enabled;
 } vertexArray;
 
-/* What WebGL holds: the program, the buffer and a copy of what was last
- * uploaded to it, and the state last set. */
+/* What WebGL holds: the program; a buffer of the frame's vertices with a
+ * copy of what was last uploaded to it, and one of the store, uploaded as
+ * far as storeUploaded; the state last set. */
 static struct {
     int ready;
-    GLuint program, buffer;
+    GLuint program, frameBuffer, storeBuffer;
     GLint transform, pointSize;
     Vertex *uploaded;
     size_t uploadedCount, capacity;
+    size_t storeUploaded, storeCapacity;
+    int bound; /* the source whose buffer the attributes read, or -1 */
     GLboolean depthTest;
     uint32_t matrix;
     float pointSizeSet;
@@ -125,6 +157,20 @@ static void *grow(void *array, size_t *capacity, size_t needed, size_t size)
 
 /* ---- Matrices ---- */
 
+/* A shape whose drawing moves the matrices is not kept (see drawShape). */
+typedef struct {
+    int active, broken;
+    size_t firstPiece;
+} Recording;
+static Recording recording;
+
+static void matricesChanged(void)
+{
+    state.changed = 1;
+    if (recording.active)
+        recording.broken = 1;
+}
+
 static Matrix *top(void) { return &state.stack[state.mode][state.depth[state.mode]]; }
 
 static const Matrix identity = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
@@ -147,7 +193,7 @@ static void multiply(Matrix *out, const Matrix *a, const Matrix *b)
 static void apply(const Matrix *m)
 {
     multiply(top(), top(), m);
-    state.changed = 1;
+    matricesChanged();
 }
 
 void webMatrixMode(GLenum mode)
@@ -170,7 +216,7 @@ void webMatrixMode(GLenum mode)
 void webLoadIdentity(void)
 {
     *top() = identity;
-    state.changed = 1;
+    matricesChanged();
 }
 
 void webPushMatrix(void)
@@ -186,14 +232,14 @@ void webPopMatrix(void)
 {
     if (state.depth[state.mode] > 0) {
         --state.depth[state.mode];
-        state.changed = 1;
+        matricesChanged();
     }
 }
 
 void webLoadMatrixf(const GLfloat *m)
 {
     memcpy(top()->m, m, sizeof top()->m);
-    state.changed = 1;
+    matricesChanged();
 }
 
 void webMultMatrixf(const GLfloat *m)
@@ -301,9 +347,18 @@ void webOrtho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top_,
 
 /* ---- Recording ---- */
 
-/* The run the next vertices of a primitive of this kind go into: the last
- * one if it has the same state, else a new one. */
-static Run *runFor(GLenum kind)
+/* A kept shape's vertices: pieces of one kind each, in the store. */
+typedef struct {
+    GLenum kind;
+    uint32_t first, count;
+} Piece;
+
+static struct {
+    Piece *v;
+    size_t count, capacity;
+} pieces;
+
+static uint32_t currentMatrix(void)
 {
     if (state.changed) {
         frame.matrices = grow(frame.matrices, &frame.matrixCapacity, frame.matrixCount + 1,
@@ -312,16 +367,26 @@ static Run *runFor(GLenum kind)
                  &state.stack[0][state.depth[0]]);
         state.changed = 0;
     }
-    const uint32_t matrix = (uint32_t)frame.matrixCount - 1;
+    return (uint32_t)frame.matrixCount - 1;
+}
+
+/* The run that count vertices of this kind from first in the source go
+ * into: the last one if it has the same state and ends where they begin,
+ * else a new one. */
+static Run *runFor(GLenum kind, int source, uint32_t first)
+{
+    const uint32_t matrix = currentMatrix();
     if (frame.runCount > 0) {
         Run *last = &frame.runs[frame.runCount - 1];
-        if (!last->clear && last->mode == kind && last->matrix == matrix && last->depthTest == state.depthTest &&
+        if (!last->clear && last->mode == kind && last->source == source &&
+            last->first + last->count == first && last->matrix == matrix &&
+            last->depthTest == state.depthTest &&
             (kind != GL_POINTS || last->pointSize == state.pointSize))
             return last;
     }
     frame.runs = grow(frame.runs, &frame.runCapacity, frame.runCount + 1, sizeof *frame.runs);
     Run *run = &frame.runs[frame.runCount++];
-    *run = (Run){.mode = kind, .first = (uint32_t)frame.vertexCount, .matrix = matrix,
+    *run = (Run){.mode = kind, .source = source, .first = first, .matrix = matrix,
                  .pointSize = state.pointSize, .depthTest = state.depthTest};
     return run;
 }
@@ -353,13 +418,16 @@ static int knownMode(GLenum mode)
 }
 
 static Run *current;
+static Piece *currentPiece; /* while a shape is recorded */
 
 static void emit(const Vertex *v)
 {
-    frame.vertices = grow(frame.vertices, &frame.vertexCapacity, frame.vertexCount + 1,
-                          sizeof *frame.vertices);
-    frame.vertices[frame.vertexCount++] = *v;
+    if (target->count == target->capacity)
+        target->v = grow(target->v, &target->capacity, target->count + 1, sizeof(Vertex));
+    target->v[target->count++] = *v;
     ++current->count;
+    if (currentPiece)
+        ++currentPiece->count;
 }
 
 static void emit3(const Vertex *a, const Vertex *b, const Vertex *c)
@@ -371,9 +439,22 @@ static void emit3(const Vertex *a, const Vertex *b, const Vertex *c)
 
 static void start(GLenum mode)
 {
+    const GLenum kind = kindOf(mode);
+    const int source = target == &store ? STORED_VERTICES : FRAME_VERTICES;
     primitive.mode = mode;
     primitive.count = 0;
-    current = runFor(kindOf(mode));
+    current = runFor(kind, source, (uint32_t)target->count);
+    currentPiece = NULL;
+    if (recording.active) {
+        Piece *last = pieces.count > recording.firstPiece ? &pieces.v[pieces.count - 1] : NULL;
+        if (last && last->kind == kind && last->first + last->count == store.count) {
+            currentPiece = last;
+        } else {
+            pieces.v = grow(pieces.v, &pieces.capacity, pieces.count + 1, sizeof *pieces.v);
+            currentPiece = &pieces.v[pieces.count++];
+            *currentPiece = (Piece){kind, (uint32_t)store.count, 0};
+        }
+    }
 }
 
 /* One vertex of the primitive, turned into whole points, lines and
@@ -433,6 +514,7 @@ static void finish(void)
         emit(&primitive.previous[1]);
         emit(&primitive.first);
     }
+    currentPiece = NULL;
 }
 
 void webBegin(GLenum mode)
@@ -629,22 +711,35 @@ void webDrawElements(GLenum mode, GLsizei count, GLenum type, const void *indice
 
 /* ---- State ---- */
 
+/* State that a shape's drawing changes keeps it from being kept. */
+static void stateChanged(void)
+{
+    if (recording.active)
+        recording.broken = 1;
+}
+
 void webPointSize(GLfloat size)
 {
-    if (size > 0)
+    if (size > 0) {
         state.pointSize = size;
+        stateChanged();
+    }
 }
 
 void webEnable(GLenum cap)
 {
-    if (cap == GL_DEPTH_TEST)
+    if (cap == GL_DEPTH_TEST) {
         state.depthTest = GL_TRUE;
+        stateChanged();
+    }
 }
 
 void webDisable(GLenum cap)
 {
-    if (cap == GL_DEPTH_TEST)
+    if (cap == GL_DEPTH_TEST) {
         state.depthTest = GL_FALSE;
+        stateChanged();
+    }
 }
 
 void webClearColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a)
@@ -658,6 +753,7 @@ void webClear(GLbitfield mask)
 {
     if (primitive.inside)
         return;
+    stateChanged();
     frame.runs = grow(frame.runs, &frame.runCapacity, frame.runCount + 1, sizeof *frame.runs);
     Run *run = &frame.runs[frame.runCount++];
     *run = (Run){.clear = GL_TRUE, .clearMask = mask & (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT)};
@@ -666,6 +762,7 @@ void webClear(GLbitfield mask)
 
 void webViewport(GLint x, GLint y, GLsizei width, GLsizei height)
 {
+    stateChanged();
     webFlush(); /* what was drawn before keeps the viewport it was drawn in */
     glViewport(x, y, width, height);
 }
@@ -689,6 +786,302 @@ void webGetFloatv(GLenum name, GLfloat *values)
         glGetFloatv(name, values);
         break;
     }
+}
+
+/* ---- Shapes kept ---- */
+
+/* A shape of GLU or freeglut with its arguments and the state it is drawn
+ * with: the same key draws the same vertices. Zeroed before it is filled,
+ * so that it compares and hashes as bytes. */
+typedef struct {
+    int shape;
+    GLenum style, orientation;
+    double sizes[4];
+    GLint counts[2];
+    uint8_t rgba[4];
+} ShapeKey;
+
+enum { CYLINDER = 1, DISK, PARTIAL_DISK, SPHERE, SOLID_CUBE, WIRE_CUBE, SOLID_SPHERE,
+       WIRE_SPHERE, SOLID_TEAPOT, WIRE_TEAPOT };
+
+enum { UNUSED, KEPT, NOT_KEPT };
+
+typedef struct {
+    ShapeKey key;
+    int status;
+    uint32_t firstPiece, pieceCount;
+} Shape;
+
+/* Room for far more shapes than a scene draws; with the table or the store
+ * full a shape is drawn as it comes, and the store is emptied at the frame's
+ * end to be filled again. */
+enum { SHAPES = 1024, STORE_LIMIT = 1 << 20 };
+static Shape shapes[SHAPES];
+static int storeFull;
+
+static uint32_t hashOf(const ShapeKey *key)
+{
+    const uint8_t *b = (const uint8_t *)key;
+    uint32_t h = 2166136261u; /* FNV-1a */
+    for (size_t i = 0; i < sizeof *key; ++i)
+        h = (h ^ b[i]) * 16777619u;
+    return h;
+}
+
+static Shape *lookup(const ShapeKey *key)
+{
+    for (uint32_t i = hashOf(key) % SHAPES, n = 0; n < SHAPES / 4; i = (i + 1) % SHAPES, ++n) {
+        if (shapes[i].status == UNUSED) {
+            shapes[i].key = *key;
+            return &shapes[i];
+        }
+        if (memcmp(&shapes[i].key, key, sizeof *key) == 0)
+            return &shapes[i];
+    }
+    return NULL;
+}
+
+/* The quadrics' draw style and orientation, as last set. */
+enum { QUADRICS = 16 };
+typedef struct {
+    GLUquadric *quadric;
+    GLenum style, orientation;
+} QuadricState;
+static QuadricState quadrics[QUADRICS];
+
+static int quadricSlot(GLUquadric *q)
+{
+    int free = -1;
+    for (int i = 0; i < QUADRICS; ++i) {
+        if (quadrics[i].quadric == q)
+            return i;
+        if (free < 0 && quadrics[i].quadric == NULL)
+            free = i;
+    }
+    if (free >= 0)
+        quadrics[free] = (QuadricState){q, GLU_FILL, GLU_OUTSIDE};
+    return free;
+}
+
+void webQuadricDrawStyle(GLUquadric *q, GLenum style)
+{
+    const int i = quadricSlot(q);
+    if (i >= 0)
+        quadrics[i].style = style;
+    gluQuadricDrawStyle(q, style);
+}
+
+void webQuadricOrientation(GLUquadric *q, GLenum orientation)
+{
+    const int i = quadricSlot(q);
+    if (i >= 0)
+        quadrics[i].orientation = orientation;
+    gluQuadricOrientation(q, orientation);
+}
+
+void webDeleteQuadric(GLUquadric *q)
+{
+    for (int i = 0; i < QUADRICS; ++i) {
+        if (quadrics[i].quadric == q)
+            quadrics[i].quadric = NULL;
+    }
+    gluDeleteQuadric(q);
+}
+
+static GLUquadric *shapeQuadric;
+
+static void drawByLibrary(const ShapeKey *k)
+{
+    const double *d = k->sizes;
+    switch (k->shape) {
+    case CYLINDER: gluCylinder(shapeQuadric, d[0], d[1], d[2], k->counts[0], k->counts[1]); break;
+    case DISK: gluDisk(shapeQuadric, d[0], d[1], k->counts[0], k->counts[1]); break;
+    case PARTIAL_DISK:
+        gluPartialDisk(shapeQuadric, d[0], d[1], k->counts[0], k->counts[1], d[2], d[3]);
+        break;
+    case SPHERE: gluSphere(shapeQuadric, d[0], k->counts[0], k->counts[1]); break;
+    case SOLID_CUBE: glutSolidCube(d[0]); break;
+    case WIRE_CUBE: glutWireCube(d[0]); break;
+    case SOLID_SPHERE: glutSolidSphere(d[0], k->counts[0], k->counts[1]); break;
+    case WIRE_SPHERE: glutWireSphere(d[0], k->counts[0], k->counts[1]); break;
+    case SOLID_TEAPOT: glutSolidTeapot(d[0]); break;
+    case WIRE_TEAPOT: glutWireTeapot(d[0]); break;
+    default: break;
+    }
+}
+
+/* The shape's vertices drawn again from the store, in the current state. */
+static void replay(const Shape *shape)
+{
+    for (uint32_t i = 0; i < shape->pieceCount; ++i) {
+        const Piece *piece = &pieces.v[shape->firstPiece + i];
+        Run *run = runFor(piece->kind, STORED_VERTICES, piece->first);
+        run->count += piece->count;
+    }
+}
+
+/* A shape drawn: from the store if it was drawn before with the same key,
+ * else by the library, its vertices kept in the store as they come. One
+ * that changes the matrices or other state as it draws, or that the store
+ * has no room for, is drawn by the library each time. */
+static void drawShape(ShapeKey *key, GLUquadric *quadric)
+{
+    memcpy(key->rgba, state.rgba, sizeof key->rgba);
+    shapeQuadric = quadric;
+    Shape *shape = primitive.inside ? NULL : lookup(key);
+    if (shape && shape->status == KEPT) {
+        replay(shape);
+        return;
+    }
+    if (!shape || shape->status == NOT_KEPT || storeFull) {
+        drawByLibrary(key);
+        return;
+    }
+    recording = (Recording){.active = 1, .firstPiece = pieces.count};
+    target = &store;
+    drawByLibrary(key);
+    target = &frameVertices;
+    recording.active = 0;
+    if (recording.broken) {
+        shape->status = NOT_KEPT;
+    } else if (store.count > STORE_LIMIT) {
+        /* Drawn this frame from the store; kept no longer. */
+        storeFull = 1;
+    } else {
+        shape->status = KEPT;
+        shape->firstPiece = (uint32_t)recording.firstPiece;
+        shape->pieceCount = (uint32_t)(pieces.count - recording.firstPiece);
+    }
+}
+
+/* After a frame that filled the store: every shape drawn anew. */
+static void emptyStore(void)
+{
+    memset(shapes, 0, sizeof shapes);
+    store.count = 0;
+    pieces.count = 0;
+    gpu.storeUploaded = 0;
+    storeFull = 0;
+}
+
+static ShapeKey quadricKey(int shape, GLUquadric *q)
+{
+    ShapeKey key;
+    memset(&key, 0, sizeof key);
+    key.shape = shape;
+    const int i = quadricSlot(q);
+    key.style = i >= 0 ? quadrics[i].style : GLU_FILL;
+    key.orientation = i >= 0 ? quadrics[i].orientation : GLU_OUTSIDE;
+    if (i < 0)
+        key.shape = 0; /* untracked: never matches a kept shape's key */
+    return key;
+}
+
+static ShapeKey glutKey(int shape, double size, GLint a, GLint b)
+{
+    ShapeKey key;
+    memset(&key, 0, sizeof key);
+    key.shape = shape;
+    key.sizes[0] = size;
+    key.counts[0] = a;
+    key.counts[1] = b;
+    return key;
+}
+
+void webCylinder(GLUquadric *q, GLdouble base, GLdouble top_, GLdouble height,
+                 GLint slices, GLint stacks)
+{
+    ShapeKey key = quadricKey(CYLINDER, q);
+    key.sizes[0] = base;
+    key.sizes[1] = top_;
+    key.sizes[2] = height;
+    key.counts[0] = slices;
+    key.counts[1] = stacks;
+    if (key.shape == 0) {
+        gluCylinder(q, base, top_, height, slices, stacks);
+        return;
+    }
+    drawShape(&key, q);
+}
+
+void webDisk(GLUquadric *q, GLdouble inner, GLdouble outer, GLint slices, GLint loops)
+{
+    ShapeKey key = quadricKey(DISK, q);
+    key.sizes[0] = inner;
+    key.sizes[1] = outer;
+    key.counts[0] = slices;
+    key.counts[1] = loops;
+    if (key.shape == 0) {
+        gluDisk(q, inner, outer, slices, loops);
+        return;
+    }
+    drawShape(&key, q);
+}
+
+void webPartialDisk(GLUquadric *q, GLdouble inner, GLdouble outer, GLint slices,
+                    GLint loops, GLdouble startAngle, GLdouble sweepAngle)
+{
+    ShapeKey key = quadricKey(PARTIAL_DISK, q);
+    key.sizes[0] = inner;
+    key.sizes[1] = outer;
+    key.sizes[2] = startAngle;
+    key.sizes[3] = sweepAngle;
+    key.counts[0] = slices;
+    key.counts[1] = loops;
+    if (key.shape == 0) {
+        gluPartialDisk(q, inner, outer, slices, loops, startAngle, sweepAngle);
+        return;
+    }
+    drawShape(&key, q);
+}
+
+void webSphere(GLUquadric *q, GLdouble radius, GLint slices, GLint stacks)
+{
+    ShapeKey key = quadricKey(SPHERE, q);
+    key.sizes[0] = radius;
+    key.counts[0] = slices;
+    key.counts[1] = stacks;
+    if (key.shape == 0) {
+        gluSphere(q, radius, slices, stacks);
+        return;
+    }
+    drawShape(&key, q);
+}
+
+void webSolidCube(double size)
+{
+    ShapeKey key = glutKey(SOLID_CUBE, size, 0, 0);
+    drawShape(&key, NULL);
+}
+
+void webWireCube(double size)
+{
+    ShapeKey key = glutKey(WIRE_CUBE, size, 0, 0);
+    drawShape(&key, NULL);
+}
+
+void webSolidSphere(double radius, GLint slices, GLint stacks)
+{
+    ShapeKey key = glutKey(SOLID_SPHERE, radius, slices, stacks);
+    drawShape(&key, NULL);
+}
+
+void webWireSphere(double radius, GLint slices, GLint stacks)
+{
+    ShapeKey key = glutKey(WIRE_SPHERE, radius, slices, stacks);
+    drawShape(&key, NULL);
+}
+
+void webSolidTeapot(double size)
+{
+    ShapeKey key = glutKey(SOLID_TEAPOT, size, 0, 0);
+    drawShape(&key, NULL);
+}
+
+void webWireTeapot(double size)
+{
+    ShapeKey key = glutKey(WIRE_TEAPOT, size, 0, 0);
+    drawShape(&key, NULL);
 }
 
 /* ---- Drawing ---- */
@@ -731,47 +1124,74 @@ static void prepare(void)
     glUseProgram(gpu.program);
     gpu.transform = glGetUniformLocation(gpu.program, "transform");
     gpu.pointSize = glGetUniformLocation(gpu.program, "pointSize");
-    glGenBuffers(1, &gpu.buffer);
-    glBindBuffer(GL_ARRAY_BUFFER, gpu.buffer);
+    glGenBuffers(1, &gpu.frameBuffer);
+    glGenBuffers(1, &gpu.storeBuffer);
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(1);
+    gpu.bound = -1;
     gpu.depthTest = GL_FALSE;
     gpu.matrix = UINT32_MAX;
     gpu.pointSizeSet = 0;
     gpu.ready = 1;
 }
 
-/* The frame's vertices into the WebGL buffer, from the first that differs
- * from what it holds; nothing when they are all the same. */
-static void upload(void)
+/* The attributes read from the source's buffer. */
+static void bind(int source)
 {
-    const size_t n = frame.vertexCount;
-    if (n == 0)
+    if (gpu.bound == source)
         return;
-    size_t from = 0;
-    const size_t common = n < gpu.uploadedCount ? n : gpu.uploadedCount;
-    if (common > 0 && memcmp(frame.vertices, gpu.uploaded, common * sizeof(Vertex)) != 0) {
-        while (from < common && memcmp(&frame.vertices[from], &gpu.uploaded[from], sizeof(Vertex)) == 0)
-            ++from;
-    } else {
-        from = common;
-    }
-    if (from == n)
-        return;
-    if (n > gpu.capacity) {
-        gpu.uploaded = grow(gpu.uploaded, &gpu.capacity, n, sizeof(Vertex));
-        glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(gpu.capacity * sizeof(Vertex)), NULL, GL_STATIC_DRAW);
-        from = 0;
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, (GLintptr)(from * sizeof(Vertex)),
-                    (GLsizeiptr)((n - from) * sizeof(Vertex)), &frame.vertices[from]);
-    memcpy(&gpu.uploaded[from], &frame.vertices[from], (n - from) * sizeof(Vertex));
-    gpu.uploadedCount = n;
-    /* The attribute pointers name the buffer, which they keep across data
-     * replaced in it. */
+    glBindBuffer(GL_ARRAY_BUFFER, source == STORED_VERTICES ? gpu.storeBuffer : gpu.frameBuffer);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), (const void *)0);
     glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
                           (const void *)offsetof(Vertex, rgba));
+    gpu.bound = source;
+}
+
+/* The frame's vertices into their buffer, from the first that differs from
+ * what it holds; nothing when they are all the same. */
+static void uploadFrame(void)
+{
+    const size_t n = frameVertices.count;
+    const Vertex *v = frameVertices.v;
+    if (n == 0)
+        return;
+    size_t from = n < gpu.uploadedCount ? n : gpu.uploadedCount;
+    if (from > 0 && memcmp(v, gpu.uploaded, from * sizeof(Vertex)) != 0) {
+        size_t same = 0;
+        while (memcmp(&v[same], &gpu.uploaded[same], sizeof(Vertex)) == 0)
+            ++same;
+        from = same;
+    }
+    if (from == n)
+        return;
+    bind(FRAME_VERTICES);
+    if (n > gpu.capacity) {
+        gpu.uploaded = grow(gpu.uploaded, &gpu.capacity, n, sizeof(Vertex));
+        glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(gpu.capacity * sizeof(Vertex)), NULL, GL_DYNAMIC_DRAW);
+        from = 0;
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, (GLintptr)(from * sizeof(Vertex)),
+                    (GLsizeiptr)((n - from) * sizeof(Vertex)), &v[from]);
+    memcpy(&gpu.uploaded[from], &v[from], (n - from) * sizeof(Vertex));
+    gpu.uploadedCount = n;
+}
+
+/* The store's vertices added since the last upload into its buffer, the
+ * whole store when the buffer has to grow. */
+static void uploadStore(void)
+{
+    if (store.count == gpu.storeUploaded)
+        return;
+    bind(STORED_VERTICES);
+    size_t from = gpu.storeUploaded;
+    if (store.count > gpu.storeCapacity) {
+        gpu.storeCapacity = store.capacity;
+        glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(gpu.storeCapacity * sizeof(Vertex)), NULL, GL_STATIC_DRAW);
+        from = 0;
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, (GLintptr)(from * sizeof(Vertex)),
+                    (GLsizeiptr)((store.count - from) * sizeof(Vertex)), &store.v[from]);
+    gpu.storeUploaded = store.count;
 }
 
 static void setDepthTest(GLboolean on)
@@ -787,11 +1207,12 @@ static void setDepthTest(GLboolean on)
 
 void webFlush(void)
 {
-    if (frame.runCount == 0 || primitive.inside)
+    if (frame.runCount == 0 || primitive.inside || recording.active)
         return;
     if (!gpu.ready)
         prepare();
-    upload();
+    uploadStore();
+    uploadFrame();
     for (size_t i = 0; i < frame.runCount; ++i) {
         const Run *run = &frame.runs[i];
         if (run->clear) {
@@ -811,13 +1232,16 @@ void webFlush(void)
             glUniform1f(gpu.pointSize, run->pointSize);
             gpu.pointSizeSet = run->pointSize;
         }
+        bind(run->source);
         glDrawArrays(run->mode, (GLint)run->first, (GLsizei)run->count);
     }
-    frame.vertexCount = 0;
+    frameVertices.count = 0;
     frame.runCount = 0;
     frame.matrixCount = 0;
     state.changed = 1;
     gpu.matrix = UINT32_MAX; /* indices start again with the next frame */
+    if (storeFull)
+        emptyStore();
 }
 
 void webFinish(void) { webFlush(); }

@@ -1,7 +1,9 @@
 /* Forced into every source of the browser build that draws, ahead of its own
  * includes: the fixed-function GL calls of the programs, GLU's quadrics and
  * look-at and freeglut's shapes are routed to the small fixed-function layer
- * of gl_bridge.c, which draws them with WebGL (Emscripten's plain bindings). */
+ * of gl_bridge.c, which draws them with WebGL (Emscripten's plain bindings),
+ * and the programs' calls of GLU's and freeglut's shapes to the layer's
+ * store of shapes already drawn. */
 #pragma once
 
 #include <GL/gl.h>
@@ -70,6 +72,31 @@ void webFinish(void);
 void webSwapBuffers(void);
 void webDisplayFunc(void (*display)(void));
 
+/* GLU's quadrics and freeglut's shapes, drawn by the libraries the first
+ * time for each set of arguments, colour and draw style, and from the
+ * vertices kept then each time after. The quadric's draw style and
+ * orientation are followed as they are set. */
+#ifdef __cplusplus
+class GLUquadric; /* as GLU's header declares it */
+#else
+typedef struct GLUquadric GLUquadric;
+#endif
+void webQuadricDrawStyle(GLUquadric *quadric, GLenum style);
+void webQuadricOrientation(GLUquadric *quadric, GLenum orientation);
+void webDeleteQuadric(GLUquadric *quadric);
+void webCylinder(GLUquadric *quadric, GLdouble base, GLdouble top, GLdouble height,
+                 GLint slices, GLint stacks);
+void webDisk(GLUquadric *quadric, GLdouble inner, GLdouble outer, GLint slices, GLint loops);
+void webPartialDisk(GLUquadric *quadric, GLdouble inner, GLdouble outer, GLint slices,
+                    GLint loops, GLdouble start, GLdouble sweep);
+void webSphere(GLUquadric *quadric, GLdouble radius, GLint slices, GLint stacks);
+void webSolidCube(double size);
+void webWireCube(double size);
+void webSolidSphere(double radius, GLint slices, GLint stacks);
+void webWireSphere(double radius, GLint slices, GLint stacks);
+void webSolidTeapot(double size);
+void webWireTeapot(double size);
+
 #ifdef __cplusplus
 }
 #endif
@@ -116,3 +143,20 @@ void webDisplayFunc(void (*display)(void));
 #define glFinish webFinish
 #define glutSwapBuffers webSwapBuffers
 #define glutDisplayFunc webDisplayFunc
+
+/* Not in the libraries' own sources, which define the real shapes. */
+#ifndef WEB_LIBRARY_SOURCE
+#define gluQuadricDrawStyle webQuadricDrawStyle
+#define gluQuadricOrientation webQuadricOrientation
+#define gluDeleteQuadric webDeleteQuadric
+#define gluCylinder webCylinder
+#define gluDisk webDisk
+#define gluPartialDisk webPartialDisk
+#define gluSphere webSphere
+#define glutSolidCube webSolidCube
+#define glutWireCube webWireCube
+#define glutSolidSphere webSolidSphere
+#define glutWireSphere webWireSphere
+#define glutSolidTeapot webSolidTeapot
+#define glutWireTeapot webWireTeapot
+#endif

@@ -99,7 +99,7 @@ function glCounter() {
 // blockscene's size: the engine's pace with next to no work.
 const webglOnly = `<!DOCTYPE html>
 <!-- The benchmark's reference: a WebGL canvas cleared once per frame. -->
-<html lang="en"><head><meta charset="utf-8"><title>WebGL alone</title></head>
+<html lang="en"><head><meta charset="utf-8"><title>WebGL alone</title><link rel="icon" href="data:,"></head>
 <body><canvas id="canvas" width="500" height="500"></canvas><script>
 const gl = document.getElementById("canvas").getContext("webgl", {alpha: false, antialias: false});
 let n = 0;
