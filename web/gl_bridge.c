@@ -10,6 +10,8 @@
 
 #include "gl_bridge.h"
 
+#include <emscripten/html5.h>
+
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -18,6 +20,7 @@
 
 /* The real entry points, which the bridge's macros stand for elsewhere. */
 #undef glDrawArrays
+#undef glDrawElements
 #undef glEnable
 #undef glDisable
 #undef glClearColor
@@ -57,17 +60,20 @@ typedef struct {
 
 enum { STACK_DEPTH = 32, MODES = 3 };
 
-/* A growing array of vertices: the frame's own (immediate mode and client
- * arrays), or the store of shapes kept across frames. */
+/* A growing array of vertices, each once, and of the indices of the points,
+ * lines and triangles drawn with them: the frame's own (immediate mode and
+ * client arrays), or the store of shapes kept across frames. */
 typedef struct {
     Vertex *v;
     size_t count, capacity;
+    uint32_t *index;
+    size_t indexCount, indexCapacity;
 } Vertices;
 
 enum { FRAME_VERTICES, STORED_VERTICES };
 
 /* A stretch of the frame drawn with one state: a draw of points, lines or
- * triangles (a count of vertices from first, in the frame's vertices or the
+ * triangles (a count of indices from first, in the frame's vertices or the
  * store), or a clear. */
 typedef struct {
     GLboolean clear;
@@ -112,7 +118,7 @@ static struct {
     GLenum mode;
     int inside;
     size_t count;
-    Vertex first, previous[2];
+    uint32_t first, previous[2]; /* indices */
 } primitive;
 
 static struct {
@@ -123,17 +129,26 @@ static struct {
     int enabled;
 } vertexArray;
 
-/* What WebGL holds: the program; a buffer of the frame's vertices with a
- * copy of what was last uploaded to it, and one of the store, uploaded as
- * far as storeUploaded; the state last set. */
+/* A source's vertices and indices in WebGL's buffers: as far as uploaded
+ * (the frame's, compared with a copy of what was sent), in room for
+ * capacity. */
+typedef struct {
+    GLuint vertexBuffer, indexBuffer;
+    Vertices sent;
+    size_t vertexCapacity, indexCapacity;
+} Uploaded;
+
+/* What WebGL holds: the program, the two sources' buffers, the state last
+ * set. Without 32-bit indices (OES_element_index_uint, which WebGL 1 may
+ * lack) each draw's vertices are gathered into the scratch buffer. */
 static struct {
-    int ready;
-    GLuint program, frameBuffer, storeBuffer;
+    int ready, wideIndices;
+    GLuint program, scratchBuffer;
     GLint transform, pointSize;
-    Vertex *uploaded;
-    size_t uploadedCount, capacity;
-    size_t storeUploaded, storeCapacity;
-    int bound; /* the source whose buffer the attributes read, or -1 */
+    Uploaded sources[2];
+    Vertex *scratch;
+    size_t scratchCapacity;
+    int bound; /* the source whose buffers the attributes read, or -1 */
     GLboolean depthTest;
     uint32_t matrix;
     float pointSizeSet;
@@ -420,17 +435,18 @@ static int knownMode(GLenum mode)
 static Run *current;
 static Piece *currentPiece; /* while a shape is recorded */
 
-static void emit(const Vertex *v)
+static void emit(uint32_t i)
 {
-    if (target->count == target->capacity)
-        target->v = grow(target->v, &target->capacity, target->count + 1, sizeof(Vertex));
-    target->v[target->count++] = *v;
+    Vertices *t = target;
+    if (t->indexCount == t->indexCapacity)
+        t->index = grow(t->index, &t->indexCapacity, t->indexCount + 1, sizeof(uint32_t));
+    t->index[t->indexCount++] = i;
     ++current->count;
     if (currentPiece)
         ++currentPiece->count;
 }
 
-static void emit3(const Vertex *a, const Vertex *b, const Vertex *c)
+static void emit3(uint32_t a, uint32_t b, uint32_t c)
 {
     emit(a);
     emit(b);
@@ -443,37 +459,42 @@ static void start(GLenum mode)
     const int source = target == &store ? STORED_VERTICES : FRAME_VERTICES;
     primitive.mode = mode;
     primitive.count = 0;
-    current = runFor(kind, source, (uint32_t)target->count);
+    current = runFor(kind, source, (uint32_t)target->indexCount);
     currentPiece = NULL;
     if (recording.active) {
         Piece *last = pieces.count > recording.firstPiece ? &pieces.v[pieces.count - 1] : NULL;
-        if (last && last->kind == kind && last->first + last->count == store.count) {
+        if (last && last->kind == kind && last->first + last->count == store.indexCount) {
             currentPiece = last;
         } else {
             pieces.v = grow(pieces.v, &pieces.capacity, pieces.count + 1, sizeof *pieces.v);
             currentPiece = &pieces.v[pieces.count++];
-            *currentPiece = (Piece){kind, (uint32_t)store.count, 0};
+            *currentPiece = (Piece){kind, (uint32_t)store.indexCount, 0};
         }
     }
 }
 
-/* One vertex of the primitive, turned into whole points, lines and
- * triangles as they complete, in the order GL draws them. */
-static void add(Vertex v)
+/* One vertex of the primitive, kept once, and the whole points, lines and
+ * triangles it completes, in the order GL draws them. */
+static void add(const Vertex *vertex)
 {
+    Vertices *t = target;
+    if (t->count == t->capacity)
+        t->v = grow(t->v, &t->capacity, t->count + 1, sizeof(Vertex));
+    const uint32_t v = (uint32_t)t->count;
+    t->v[t->count++] = *vertex;
     const size_t i = primitive.count++;
-    Vertex *p = primitive.previous; /* p[1] the last vertex, p[0] the one before */
+    uint32_t *p = primitive.previous; /* p[1] the last vertex, p[0] the one before */
     switch (primitive.mode) {
     case GL_POINTS:
     case GL_LINES:
     case GL_TRIANGLES:
-        emit(&v);
+        emit(v);
         break;
     case GL_LINE_STRIP:
     case GL_LINE_LOOP:
         if (i >= 1) {
-            emit(&p[1]);
-            emit(&v);
+            emit(p[1]);
+            emit(v);
         }
         break;
     case GL_TRIANGLE_STRIP:
@@ -482,22 +503,22 @@ static void add(Vertex v)
          * over the same vertices. */
         if (i >= 2) {
             if (i % 2)
-                emit3(&p[1], &p[0], &v);
+                emit3(p[1], p[0], v);
             else
-                emit3(&p[0], &p[1], &v);
+                emit3(p[0], p[1], v);
         }
         break;
     case GL_TRIANGLE_FAN:
     case GL_POLYGON:
         if (i >= 2)
-            emit3(&primitive.first, &p[1], &v);
+            emit3(primitive.first, p[1], v);
         break;
     case GL_QUADS:
         /* Vertices 0 1 2 3 of each quad: 0 1 2, then 0 2 3. */
         if (i % 4 == 2)
-            emit3(&p[0], &p[1], &v);
+            emit3(p[0], p[1], v);
         else if (i % 4 == 3)
-            emit3(&primitive.first, &p[1], &v);
+            emit3(primitive.first, p[1], v);
         break;
     default:
         break;
@@ -511,8 +532,8 @@ static void add(Vertex v)
 static void finish(void)
 {
     if (primitive.mode == GL_LINE_LOOP && primitive.count >= 2) {
-        emit(&primitive.previous[1]);
-        emit(&primitive.first);
+        emit(primitive.previous[1]);
+        emit(primitive.first);
     }
     currentPiece = NULL;
 }
@@ -543,7 +564,10 @@ static Vertex coloured(float x, float y, float z)
 void webVertex3f(GLfloat x, GLfloat y, GLfloat z)
 {
     if (primitive.inside)
-        add(coloured(x, y, z));
+    {
+        const Vertex v = coloured(x, y, z);
+        add(&v);
+    }
 }
 
 void webVertex3fv(const GLfloat *v) { webVertex3f(v[0], v[1], v[2]); }
@@ -673,7 +697,8 @@ static void element(size_t n)
             z /= w;
         }
     }
-    add(coloured(x, y, z));
+    const Vertex v = coloured(x, y, z);
+    add(&v);
 }
 
 static int arraysReady(GLenum mode)
@@ -959,8 +984,10 @@ static void emptyStore(void)
 {
     memset(shapes, 0, sizeof shapes);
     store.count = 0;
+    store.indexCount = 0;
     pieces.count = 0;
-    gpu.storeUploaded = 0;
+    gpu.sources[STORED_VERTICES].sent.count = 0;
+    gpu.sources[STORED_VERTICES].sent.indexCount = 0;
     storeFull = 0;
 }
 
@@ -1124,8 +1151,13 @@ static void prepare(void)
     glUseProgram(gpu.program);
     gpu.transform = glGetUniformLocation(gpu.program, "transform");
     gpu.pointSize = glGetUniformLocation(gpu.program, "pointSize");
-    glGenBuffers(1, &gpu.frameBuffer);
-    glGenBuffers(1, &gpu.storeBuffer);
+    for (int i = 0; i < 2; ++i) {
+        glGenBuffers(1, &gpu.sources[i].vertexBuffer);
+        glGenBuffers(1, &gpu.sources[i].indexBuffer);
+    }
+    glGenBuffers(1, &gpu.scratchBuffer);
+    gpu.wideIndices = emscripten_webgl_enable_extension(emscripten_webgl_get_current_context(),
+                                                        "OES_element_index_uint");
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(1);
     gpu.bound = -1;
@@ -1135,63 +1167,101 @@ static void prepare(void)
     gpu.ready = 1;
 }
 
-/* The attributes read from the source's buffer. */
+static void pointAttributes(void)
+{
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), (const void *)0);
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                          (const void *)offsetof(Vertex, rgba));
+}
+
+/* The attributes read from the source's buffers (-2: the scratch buffer). */
 static void bind(int source)
 {
     if (gpu.bound == source)
         return;
-    glBindBuffer(GL_ARRAY_BUFFER, source == STORED_VERTICES ? gpu.storeBuffer : gpu.frameBuffer);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), (const void *)0);
-    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
-                          (const void *)offsetof(Vertex, rgba));
+    if (source < 0) {
+        glBindBuffer(GL_ARRAY_BUFFER, gpu.scratchBuffer);
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, gpu.sources[source].vertexBuffer);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.sources[source].indexBuffer);
+    }
+    pointAttributes();
     gpu.bound = source;
 }
 
-/* The frame's vertices into their buffer, from the first that differs from
- * what it holds; nothing when they are all the same. */
-static void uploadFrame(void)
+/* Count items of size bytes from data into the bound buffer of this target
+ * at item from, growing it (and sending all) when it has no room. */
+static void send(GLenum target_, size_t *capacity, size_t wanted, size_t from, size_t count,
+                 size_t size, const void *data)
 {
-    const size_t n = frameVertices.count;
-    const Vertex *v = frameVertices.v;
-    if (n == 0)
-        return;
-    size_t from = n < gpu.uploadedCount ? n : gpu.uploadedCount;
-    if (from > 0 && memcmp(v, gpu.uploaded, from * sizeof(Vertex)) != 0) {
-        size_t same = 0;
-        while (memcmp(&v[same], &gpu.uploaded[same], sizeof(Vertex)) == 0)
-            ++same;
-        from = same;
-    }
-    if (from == n)
-        return;
-    bind(FRAME_VERTICES);
-    if (n > gpu.capacity) {
-        gpu.uploaded = grow(gpu.uploaded, &gpu.capacity, n, sizeof(Vertex));
-        glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(gpu.capacity * sizeof(Vertex)), NULL, GL_DYNAMIC_DRAW);
+    if (count > *capacity) {
+        *capacity = wanted > count ? wanted : count;
+        glBufferData(target_, (GLsizeiptr)(*capacity * size), NULL, GL_STATIC_DRAW);
         from = 0;
     }
-    glBufferSubData(GL_ARRAY_BUFFER, (GLintptr)(from * sizeof(Vertex)),
-                    (GLsizeiptr)((n - from) * sizeof(Vertex)), &v[from]);
-    memcpy(&gpu.uploaded[from], &v[from], (n - from) * sizeof(Vertex));
-    gpu.uploadedCount = n;
+    if (count > from)
+        glBufferSubData(target_, (GLintptr)(from * size), (GLsizeiptr)((count - from) * size),
+                        (const uint8_t *)data + from * size);
 }
 
-/* The store's vertices added since the last upload into its buffer, the
- * whole store when the buffer has to grow. */
+/* The store's vertices and indices added since the last upload. */
 static void uploadStore(void)
 {
-    if (store.count == gpu.storeUploaded)
+    Uploaded *u = &gpu.sources[STORED_VERTICES];
+    if (store.count == u->sent.count && store.indexCount == u->sent.indexCount)
         return;
     bind(STORED_VERTICES);
-    size_t from = gpu.storeUploaded;
-    if (store.count > gpu.storeCapacity) {
-        gpu.storeCapacity = store.capacity;
-        glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(gpu.storeCapacity * sizeof(Vertex)), NULL, GL_STATIC_DRAW);
-        from = 0;
+    send(GL_ARRAY_BUFFER, &u->vertexCapacity, store.capacity, u->sent.count, store.count,
+         sizeof(Vertex), store.v);
+    send(GL_ELEMENT_ARRAY_BUFFER, &u->indexCapacity, store.indexCapacity, u->sent.indexCount,
+         store.indexCount, sizeof(uint32_t), store.index);
+    u->sent.count = store.count;
+    u->sent.indexCount = store.indexCount;
+}
+
+/* The frame's vertices and indices, sent only when they differ from the
+ * last frame's (the scenes' never do). */
+static void uploadFrame(void)
+{
+    Uploaded *u = &gpu.sources[FRAME_VERTICES];
+    const Vertices *f = &frameVertices;
+    Vertices *sent = &u->sent;
+    const int same = f->count == sent->count && f->indexCount == sent->indexCount &&
+        (f->count == 0 || memcmp(f->v, sent->v, f->count * sizeof(Vertex)) == 0) &&
+        (f->indexCount == 0 || memcmp(f->index, sent->index, f->indexCount * sizeof(uint32_t)) == 0);
+    if (same)
+        return;
+    bind(FRAME_VERTICES);
+    send(GL_ARRAY_BUFFER, &u->vertexCapacity, f->capacity, 0, f->count, sizeof(Vertex), f->v);
+    send(GL_ELEMENT_ARRAY_BUFFER, &u->indexCapacity, f->indexCapacity, 0, f->indexCount,
+         sizeof(uint32_t), f->index);
+    sent->v = grow(sent->v, &sent->capacity, f->count, sizeof(Vertex));
+    sent->index = grow(sent->index, &sent->indexCapacity, f->indexCount, sizeof(uint32_t));
+    if (f->count)
+        memcpy(sent->v, f->v, f->count * sizeof(Vertex));
+    if (f->indexCount)
+        memcpy(sent->index, f->index, f->indexCount * sizeof(uint32_t));
+    sent->count = f->count;
+    sent->indexCount = f->indexCount;
+}
+
+/* A run drawn by its indices, or from its vertices gathered in order where
+ * WebGL takes no 32-bit indices. */
+static void drawRun(const Run *run)
+{
+    if (gpu.wideIndices) {
+        bind(run->source);
+        glDrawElements(run->mode, (GLsizei)run->count, GL_UNSIGNED_INT,
+                       (const void *)(uintptr_t)(run->first * sizeof(uint32_t)));
+        return;
     }
-    glBufferSubData(GL_ARRAY_BUFFER, (GLintptr)(from * sizeof(Vertex)),
-                    (GLsizeiptr)((store.count - from) * sizeof(Vertex)), &store.v[from]);
-    gpu.storeUploaded = store.count;
+    const Vertices *from = run->source == STORED_VERTICES ? &store : &frameVertices;
+    gpu.scratch = grow(gpu.scratch, &gpu.scratchCapacity, run->count, sizeof(Vertex));
+    for (uint32_t k = 0; k < run->count; ++k)
+        gpu.scratch[k] = from->v[from->index[run->first + k]];
+    bind(-2);
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(run->count * sizeof(Vertex)), gpu.scratch, GL_STREAM_DRAW);
+    glDrawArrays(run->mode, 0, (GLsizei)run->count);
 }
 
 static void setDepthTest(GLboolean on)
@@ -1232,10 +1302,13 @@ void webFlush(void)
             glUniform1f(gpu.pointSize, run->pointSize);
             gpu.pointSizeSet = run->pointSize;
         }
-        bind(run->source);
-        glDrawArrays(run->mode, (GLint)run->first, (GLsizei)run->count);
+        drawRun(run);
     }
+    /* Sent to the GPU now, so that it draws while the page's frame goes on
+     * (its commit waits for the picture). */
+    glFlush();
     frameVertices.count = 0;
+    frameVertices.indexCount = 0;
     frame.runCount = 0;
     frame.matrixCount = 0;
     state.changed = 1;

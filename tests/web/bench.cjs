@@ -3,12 +3,16 @@
 // script time per frame, WebGL calls, draws and bytes uploaded per frame,
 // frames per second at CPU throttling 1, 4 and 6 (Chromium's; the others
 // at 1 alone), the time to the first frame and the page's weight, and
-// Lighthouse's mobile figures; with --baseline SITE the same for another
+// Lighthouse's mobile figures. Chromium is measured twice: composited on the
+// GPU (SwiftShader), as a phone composites, and as the browser tests run it
+// (--disable-gpu: software compositing, which reads the canvas back on the
+// page's main thread each frame, waiting for SwiftShader to draw it); with --baseline SITE the same for another
 // build's site beside it, measured in the order A B B A (A: this build's
 // site, B: the baseline). A page with nothing but a WebGL clear per frame
 // is measured beside them, to tell the engine's own pace from the page's.
 // scripts/bench-web builds the site and the tools and runs this.
-// usage: tests/web/bench.cjs [--baseline SITE] [--engines chromium,firefox,webkit] [--no-lighthouse]
+// usage: tests/web/bench.cjs [--baseline SITE] [--engines chromium,chromium-software,firefox,webkit]
+//                           [--no-lighthouse]
 "use strict";
 const fs = require("node:fs");
 const os = require("node:os");
@@ -16,7 +20,15 @@ const path = require("node:path");
 const {spawnSync} = require("node:child_process");
 
 const root = path.resolve(__dirname, "../..");
-const usage = "usage: tests/web/bench.cjs [--baseline SITE] [--engines chromium,firefox,webkit] [--no-lighthouse]";
+const usage = "usage: tests/web/bench.cjs [--baseline SITE] " +
+    "[--engines chromium,chromium-software,firefox,webkit] [--no-lighthouse]";
+// The benchmark's engines: the tests' three, and Chromium as they launch it.
+const benchEngines = {
+    "chromium": {engine: "chromium", gpu: true},
+    "chromium-software": {engine: "chromium", gpu: false},
+    "firefox": {engine: "firefox"},
+    "webkit": {engine: "webkit"},
+};
 const programs = ["blockscene", "beamscene"];
 
 // Seconds: after the first frame, before measuring; each measurement; after
@@ -127,9 +139,55 @@ function stage(site, baseline) {
 
 // ---- One engine (a process of its own, WEB_ENGINE set) ----
 
+// Chromium headless with WebGL and compositing on SwiftShader, served as
+// the tests serve the site (what was sent in served), its pages watched for
+// problems as the tests' are.
+async function chromiumOnGpu(web) {
+    const puppeteer = require("puppeteer-core");
+    const {serveSite} = require("../../web/serve.cjs");
+    const served = [];
+    const server = await serveSite(process.env.WEB_SITE, 0, {
+        served: (name, bytes) => served.push([name.replace(/^\//, ""), bytes]),
+    });
+    const profile = fs.mkdtempSync(path.join(os.tmpdir(), "viewers-bench-chromium-"));
+    let browser;
+    try {
+        browser = await puppeteer.launch({
+            executablePath: process.env.CHROMIUM || "/usr/bin/chromium", headless: true,
+            args: ["--headless", "--disable-quic", "--no-first-run", "--disable-background-networking",
+                   "--disable-component-update", "--disable-sync", "--use-angle=swiftshader",
+                   "--enable-unsafe-swiftshader", `--user-data-dir=${profile}`,
+                   ...(process.getuid?.() === 0 ? ["--no-sandbox"] : [])],
+            ignoreDefaultArgs: ["--enable-automation"], defaultViewport: {width: 1000, height: 1000},
+        });
+    } catch (e) {
+        await new Promise((resolve) => server.close(resolve));
+        fs.rmSync(profile, {recursive: true, force: true});
+        throw e;
+    }
+    const base = `http://127.0.0.1:${server.address().port}/`;
+    return {
+        engine: web.engine, served, url: (name) => base + name,
+        async newPage() {
+            const page = await browser.newPage();
+            page.problems = [];
+            page.on("console", (m) => m.type() === "error" && page.problems.push(`console: ${m.text()}`));
+            page.on("pageerror", (e) => page.problems.push(`page error: ${e.message}`));
+            page.on("requestfailed", (r) => page.problems.push(`request failed: ${r.url()}`));
+            return page;
+        },
+        async close() {
+            await browser.close();
+            await new Promise((resolve) => server.close(resolve));
+            fs.rmSync(profile, {recursive: true, force: true});
+        },
+    };
+}
+
 async function measureEngine(hasBaseline) {
     const web = require("./browser.cjs");
-    const browser = await web.startBrowser();
+    const browser = benchEngines[process.env.WEB_BENCH_ENGINE].gpu ? await chromiumOnGpu(web)
+        : await web.startBrowser();
     const builds = hasBaseline ? ["A", "B", "B", "A"] : ["A", "A"];
     const prefix = {A: "", B: "baseline/"};
     const results = [];
@@ -354,7 +412,8 @@ function printLighthouse(results, hasBaseline) {
 // ---- The command ----
 
 function parse(argv) {
-    const options = {baseline: null, engines: ["chromium", "firefox", "webkit"], lighthouse: true};
+    const options = {baseline: null, engines: ["chromium", "chromium-software", "firefox", "webkit"],
+                     lighthouse: true};
     for (let i = 0; i < argv.length; ++i) {
         if (argv[i] === "--baseline" && i + 1 < argv.length)
             options.baseline = path.resolve(argv[++i]);
@@ -365,8 +424,7 @@ function parse(argv) {
         else
             return null;
     }
-    const engines = require("./engines.cjs");
-    if (!options.engines.every((e) => Object.hasOwn(engines, e)))
+    if (!options.engines.every((e) => Object.hasOwn(benchEngines, e)))
         return null;
     return options;
 }
@@ -398,7 +456,8 @@ async function main() {
         for (const engine of options.engines) {
             const out = path.join(dir, `${engine}.json`);
             const command = [process.execPath, __filename];
-            if (require("./engines.cjs")[engine].display) {
+            const driven = benchEngines[engine].engine;
+            if (require("./engines.cjs")[driven].display) {
                 const onXvfb = process.env.ON_PRIVATE_XVFB || path.join(root, "build/tests/window/on_private_xvfb");
                 if (!fs.existsSync(onXvfb)) {
                     console.error(`bench: no ${onXvfb}: build it first (cmake --build --preset default)`);
@@ -406,7 +465,7 @@ async function main() {
                 }
                 command.unshift(onXvfb, "1600x1200");
             }
-            const env = {...process.env, WEB_ENGINE: engine, WEB_SITE: dir, NODE_PATH: nodePath,
+            const env = {...process.env, WEB_ENGINE: driven, WEB_SITE: dir, NODE_PATH: nodePath,
                          WEB_BENCH_ENGINE: engine, WEB_BENCH_BASELINE: hasBaseline ? "1" : "0",
                          WEB_BENCH_OUT: out};
             const {status, error} = spawnSync(command[0], command.slice(1), {env, stdio: "inherit"});
