@@ -129,26 +129,24 @@ static struct {
     int enabled;
 } vertexArray;
 
-/* A source's vertices and indices in WebGL's buffers: as far as uploaded
- * (the frame's, compared with a copy of what was sent), in room for
- * capacity. */
-typedef struct {
-    GLuint vertexBuffer, indexBuffer;
-    Vertices sent;
-    size_t vertexCapacity, indexCapacity;
-} Uploaded;
-
-/* What WebGL holds: the program, the two sources' buffers, the state last
- * set. Without 32-bit indices (OES_element_index_uint, which WebGL 1 may
- * lack) each draw's vertices are gathered into the scratch buffer. */
+/* What WebGL holds: the program; one vertex and one index buffer, bound
+ * once, the store's vertices and indices first (sent as far as storeSent and
+ * storeIndicesSent) in room for storeRoom and storeIndexRoom, the frame's
+ * after them in room for frameRoom and frameIndexRoom, with a copy of the
+ * frame's as sent; the state last set. Without 32-bit indices
+ * (OES_element_index_uint, which WebGL 1 may lack) each draw's vertices are
+ * gathered into the scratch buffer. */
 static struct {
     int ready, wideIndices;
-    GLuint program, scratchBuffer;
+    GLuint program, vertexBuffer, indexBuffer, scratchBuffer;
     GLint transform, pointSize;
-    Uploaded sources[2];
+    size_t storeSent, storeIndicesSent;
+    size_t storeRoom, storeIndexRoom, frameRoom, frameIndexRoom;
+    Vertices frameSent;
+    uint32_t *indexCopy;
+    size_t indexCopyCapacity;
     Vertex *scratch;
     size_t scratchCapacity;
-    int bound; /* the source whose buffers the attributes read, or -1 */
     GLboolean depthTest;
     uint32_t matrix;
     float pointSizeSet;
@@ -986,8 +984,8 @@ static void emptyStore(void)
     store.count = 0;
     store.indexCount = 0;
     pieces.count = 0;
-    gpu.sources[STORED_VERTICES].sent.count = 0;
-    gpu.sources[STORED_VERTICES].sent.indexCount = 0;
+    gpu.storeSent = 0;
+    gpu.storeIndicesSent = 0;
     storeFull = 0;
 }
 
@@ -1140,6 +1138,13 @@ static GLuint shader(GLenum type, const char *source)
     return s;
 }
 
+static void pointAttributes(void)
+{
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), (const void *)0);
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                          (const void *)offsetof(Vertex, rgba));
+}
+
 static void prepare(void)
 {
     gpu.program = glCreateProgram();
@@ -1151,90 +1156,86 @@ static void prepare(void)
     glUseProgram(gpu.program);
     gpu.transform = glGetUniformLocation(gpu.program, "transform");
     gpu.pointSize = glGetUniformLocation(gpu.program, "pointSize");
-    for (int i = 0; i < 2; ++i) {
-        glGenBuffers(1, &gpu.sources[i].vertexBuffer);
-        glGenBuffers(1, &gpu.sources[i].indexBuffer);
-    }
+    glGenBuffers(1, &gpu.vertexBuffer);
+    glGenBuffers(1, &gpu.indexBuffer);
     glGenBuffers(1, &gpu.scratchBuffer);
     gpu.wideIndices = emscripten_webgl_enable_extension(emscripten_webgl_get_current_context(),
                                                         "OES_element_index_uint");
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.vertexBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
+    pointAttributes();
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(1);
-    gpu.bound = -1;
     gpu.depthTest = GL_FALSE;
     gpu.matrix = UINT32_MAX;
     gpu.pointSizeSet = 0;
     gpu.ready = 1;
 }
 
-static void pointAttributes(void)
-{
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), (const void *)0);
-    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
-                          (const void *)offsetof(Vertex, rgba));
-}
+static size_t roomFor(size_t count) { return count < 4096 ? 8192 : count * 2; }
 
-/* The attributes read from the source's buffers (-2: the scratch buffer). */
-static void bind(int source)
+static int sameAsSent(const Vertices *f)
 {
-    if (gpu.bound == source)
-        return;
-    if (source < 0) {
-        glBindBuffer(GL_ARRAY_BUFFER, gpu.scratchBuffer);
-    } else {
-        glBindBuffer(GL_ARRAY_BUFFER, gpu.sources[source].vertexBuffer);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.sources[source].indexBuffer);
-    }
-    pointAttributes();
-    gpu.bound = source;
-}
-
-/* Count items of size bytes from data into the bound buffer of this target
- * at item from, growing it (and sending all) when it has no room. */
-static void send(GLenum target_, size_t *capacity, size_t wanted, size_t from, size_t count,
-                 size_t size, const void *data)
-{
-    if (count > *capacity) {
-        *capacity = wanted > count ? wanted : count;
-        glBufferData(target_, (GLsizeiptr)(*capacity * size), NULL, GL_STATIC_DRAW);
-        from = 0;
-    }
-    if (count > from)
-        glBufferSubData(target_, (GLintptr)(from * size), (GLsizeiptr)((count - from) * size),
-                        (const uint8_t *)data + from * size);
-}
-
-/* The store's vertices and indices added since the last upload. */
-static void uploadStore(void)
-{
-    Uploaded *u = &gpu.sources[STORED_VERTICES];
-    if (store.count == u->sent.count && store.indexCount == u->sent.indexCount)
-        return;
-    bind(STORED_VERTICES);
-    send(GL_ARRAY_BUFFER, &u->vertexCapacity, store.capacity, u->sent.count, store.count,
-         sizeof(Vertex), store.v);
-    send(GL_ELEMENT_ARRAY_BUFFER, &u->indexCapacity, store.indexCapacity, u->sent.indexCount,
-         store.indexCount, sizeof(uint32_t), store.index);
-    u->sent.count = store.count;
-    u->sent.indexCount = store.indexCount;
-}
-
-/* The frame's vertices and indices, sent only when they differ from the
- * last frame's (the scenes' never do). */
-static void uploadFrame(void)
-{
-    Uploaded *u = &gpu.sources[FRAME_VERTICES];
-    const Vertices *f = &frameVertices;
-    Vertices *sent = &u->sent;
-    const int same = f->count == sent->count && f->indexCount == sent->indexCount &&
+    const Vertices *sent = &gpu.frameSent;
+    return f->count == sent->count && f->indexCount == sent->indexCount &&
         (f->count == 0 || memcmp(f->v, sent->v, f->count * sizeof(Vertex)) == 0) &&
         (f->indexCount == 0 || memcmp(f->index, sent->index, f->indexCount * sizeof(uint32_t)) == 0);
-    if (same)
+}
+
+/* The store's vertices and indices added since the last upload, and the
+ * frame's where they differ from the last frame's (the scenes' never do),
+ * into the two buffers; both made anew, and all sent, when one part has
+ * outgrown its room. */
+static void upload(void)
+{
+    const Vertices *f = &frameVertices;
+    int frameChanged = !sameAsSent(f);
+    if (store.count > gpu.storeRoom || store.indexCount > gpu.storeIndexRoom ||
+        f->count > gpu.frameRoom || f->indexCount > gpu.frameIndexRoom) {
+        if (store.count > gpu.storeRoom)
+            gpu.storeRoom = roomFor(store.count);
+        if (store.indexCount > gpu.storeIndexRoom)
+            gpu.storeIndexRoom = roomFor(store.indexCount);
+        if (f->count > gpu.frameRoom)
+            gpu.frameRoom = roomFor(f->count);
+        if (f->indexCount > gpu.frameIndexRoom)
+            gpu.frameIndexRoom = roomFor(f->indexCount);
+        glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)((gpu.storeRoom + gpu.frameRoom) * sizeof(Vertex)),
+                     NULL, GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     (GLsizeiptr)((gpu.storeIndexRoom + gpu.frameIndexRoom) * sizeof(uint32_t)),
+                     NULL, GL_STATIC_DRAW);
+        gpu.storeSent = 0;
+        gpu.storeIndicesSent = 0;
+        frameChanged = 1;
+    }
+    if (store.count > gpu.storeSent) {
+        glBufferSubData(GL_ARRAY_BUFFER, (GLintptr)(gpu.storeSent * sizeof(Vertex)),
+                        (GLsizeiptr)((store.count - gpu.storeSent) * sizeof(Vertex)),
+                        &store.v[gpu.storeSent]);
+        gpu.storeSent = store.count;
+    }
+    if (store.indexCount > gpu.storeIndicesSent) {
+        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, (GLintptr)(gpu.storeIndicesSent * sizeof(uint32_t)),
+                        (GLsizeiptr)((store.indexCount - gpu.storeIndicesSent) * sizeof(uint32_t)),
+                        &store.index[gpu.storeIndicesSent]);
+        gpu.storeIndicesSent = store.indexCount;
+    }
+    if (!frameChanged)
         return;
-    bind(FRAME_VERTICES);
-    send(GL_ARRAY_BUFFER, &u->vertexCapacity, f->capacity, 0, f->count, sizeof(Vertex), f->v);
-    send(GL_ELEMENT_ARRAY_BUFFER, &u->indexCapacity, f->indexCapacity, 0, f->indexCount,
-         sizeof(uint32_t), f->index);
+    if (f->count > 0)
+        glBufferSubData(GL_ARRAY_BUFFER, (GLintptr)(gpu.storeRoom * sizeof(Vertex)),
+                        (GLsizeiptr)(f->count * sizeof(Vertex)), f->v);
+    if (f->indexCount > 0) {
+        /* The frame's indices count from its first vertex, after the store's room. */
+        gpu.indexCopy = grow(gpu.indexCopy, &gpu.indexCopyCapacity, f->indexCount, sizeof(uint32_t));
+        const uint32_t base = (uint32_t)gpu.storeRoom;
+        for (size_t i = 0; i < f->indexCount; ++i)
+            gpu.indexCopy[i] = f->index[i] + base;
+        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, (GLintptr)(gpu.storeIndexRoom * sizeof(uint32_t)),
+                        (GLsizeiptr)(f->indexCount * sizeof(uint32_t)), gpu.indexCopy);
+    }
+    Vertices *sent = &gpu.frameSent;
     sent->v = grow(sent->v, &sent->capacity, f->count, sizeof(Vertex));
     sent->index = grow(sent->index, &sent->indexCapacity, f->indexCount, sizeof(uint32_t));
     if (f->count)
@@ -1250,18 +1251,21 @@ static void uploadFrame(void)
 static void drawRun(const Run *run)
 {
     if (gpu.wideIndices) {
-        bind(run->source);
+        const size_t first = run->first + (run->source == FRAME_VERTICES ? gpu.storeIndexRoom : 0);
         glDrawElements(run->mode, (GLsizei)run->count, GL_UNSIGNED_INT,
-                       (const void *)(uintptr_t)(run->first * sizeof(uint32_t)));
+                       (const void *)(uintptr_t)(first * sizeof(uint32_t)));
         return;
     }
     const Vertices *from = run->source == STORED_VERTICES ? &store : &frameVertices;
     gpu.scratch = grow(gpu.scratch, &gpu.scratchCapacity, run->count, sizeof(Vertex));
     for (uint32_t k = 0; k < run->count; ++k)
         gpu.scratch[k] = from->v[from->index[run->first + k]];
-    bind(-2);
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.scratchBuffer);
+    pointAttributes();
     glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(run->count * sizeof(Vertex)), gpu.scratch, GL_STREAM_DRAW);
     glDrawArrays(run->mode, 0, (GLsizei)run->count);
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.vertexBuffer);
+    pointAttributes();
 }
 
 static void setDepthTest(GLboolean on)
@@ -1281,8 +1285,7 @@ void webFlush(void)
         return;
     if (!gpu.ready)
         prepare();
-    uploadStore();
-    uploadFrame();
+    upload();
     for (size_t i = 0; i < frame.runCount; ++i) {
         const Run *run = &frame.runs[i];
         if (run->clear) {
@@ -1304,9 +1307,6 @@ void webFlush(void)
         }
         drawRun(run);
     }
-    /* Sent to the GPU now, so that it draws while the page's frame goes on
-     * (its commit waits for the picture). */
-    glFlush();
     frameVertices.count = 0;
     frameVertices.indexCount = 0;
     frame.runCount = 0;

@@ -73,6 +73,20 @@ function frameMeter() {
     window.benchMeter = {snapshot: () => ({...m, now: performance.now()})};
 }
 
+// The same counts without the handlers' time, where DevTools gives the
+// script's time (Chromium): the fewer wrappers, the less they add to it.
+function frameCounter() {
+    const requestFrameBefore = window.requestAnimationFrame;
+    const m = {frames: 0, idles: 0, handlerMs: 0, firstFrame: null};
+    window.requestAnimationFrame = (fn) => requestFrameBefore((time) => {
+        ++m.frames;
+        fn(time);
+        if (m.firstFrame === null)
+            m.firstFrame = performance.now();
+    });
+    window.benchMeter = {snapshot: () => ({...m, now: performance.now()})};
+}
+
 // Runs in the page before its scripts: every WebGL call counted, its draws,
 // and the bytes handed to buffers and textures.
 function glCounter() {
@@ -192,7 +206,9 @@ async function measureEngine(hasBaseline) {
     const prefix = {A: "", B: "baseline/"};
     const results = [];
     try {
-        const pages = [...programs.map((p) => [p, builds]), ["webgl-only", ["A"]]];
+        // The reference page first: a fresh browser's first page also pays
+        // for starting its GPU process, which no viewer page should.
+        const pages = [["webgl-only", ["A"]], ...programs.map((p) => [p, builds])];
         for (const [program, order] of pages) {
             for (const build of order) {
                 const file = program === "webgl-only" ? "webgl-only.html" : `${prefix[build]}${program}.html`;
@@ -211,13 +227,14 @@ async function measureEngine(hasBaseline) {
 async function timing(web, browser, file, prefix) {
     const page = await web.watchedPage(browser);
     const servedBefore = browser.served.length;
-    await web.goto(page, browser.url(file), [frameMeter]);
+    const chromium = web.engine === "chromium";
+    await web.goto(page, browser.url(file), [chromium ? frameCounter : frameMeter]);
     await web.waitFor(page, () => window.benchMeter?.snapshot().firstFrame !== null);
     const first = await page.evaluate(() => window.benchMeter.snapshot());
     const weight = browser.served.slice(servedBefore)
         .filter(([name]) => prefix ? name.startsWith(prefix) : !name.startsWith("baseline/"))
         .reduce((sum, [, bytes]) => sum + bytes, 0);
-    const cdp = web.engine === "chromium" ? await page.createCDPSession() : null;
+    const cdp = chromium ? await page.createCDPSession() : null;
     const scriptSeconds = async () => {
         const {metrics} = await cdp.send("Performance.getMetrics");
         return metrics.find((m) => m.name === "ScriptDuration").value;
@@ -241,7 +258,7 @@ async function timing(web, browser, file, prefix) {
         const frames = b.frames - a.frames;
         fps[rate] = frames / ((b.now - a.now) / 1000);
         if (rate === 1) {
-            handlerMs = (b.handlerMs - a.handlerMs) / frames;
+            handlerMs = chromium ? null : (b.handlerMs - a.handlerMs) / frames;
             if (cdp)
                 scriptMs = (script1 - script0) * 1000 / frames;
         }
