@@ -191,3 +191,30 @@ test("the canvas on screen shows the picture the tests read", async () => {
     assert.ok(share >= floor, `${(share * 100).toFixed(2)} % of the shown pixels within ` +
               `${tolerance} levels of those read (pictures kept in build-web/test-pictures)`);
 });
+
+// WebGL 1 need not offer 32-bit indices (OES_element_index_uint), by which
+// the page draws; without them it gathers each draw's vertices itself, and
+// the picture must be the same to the pixel.
+test("without 32-bit indices each page draws the same picture", async () => {
+    const withoutWideIndices = () => {
+        const get = WebGLRenderingContext.prototype.getExtension;
+        WebGLRenderingContext.prototype.getExtension = function (name) {
+            return name === "OES_element_index_uint" ? null : get.call(this, name);
+        };
+    };
+    for (const program of Object.keys(web.viewers)) {
+        const pictures = [];
+        for (const preload of [[], [withoutWideIndices]]) {
+            const page = await web.watchedPage(browser);
+            await web.goto(page, browser.url(`${program}.html`), [...preload, web.steppedClock]);
+            await web.evaluate(page, () => window.steppedClock.whenStarted);
+            await web.advance(page, 60);
+            await web.press(page, "x");
+            pictures.push(await web.advance(page, 40));
+            assert.deepEqual(await web.problems(page), [], `${program}'s problems`);
+            await page.close();
+        }
+        const {differing} = web.compare(pictures[0], pictures[1]);
+        assert.equal(differing, 0, `${program}: pixels that differ without 32-bit indices`);
+    }
+});

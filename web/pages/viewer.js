@@ -147,20 +147,38 @@ function startViewer(program) {
     window.addEventListener("unhandledrejection", (e) => stopped(String(e.reason?.message ?? e.reason)));
 
     // The module is fetched and compiled here rather than by Emscripten's
-    // loader, so that each way it can fail is told apart.
+    // loader, so that each way it can fail is told apart. It is compiled
+    // while it downloads where the browser can (a server that names it
+    // application/wasm), else once it has come whole.
     function instantiateWasm(imports, receiveInstance) {
         const file = program + ".wasm";
+        const notDownloaded = (e) => {
+            stopped("its module " + file + " could not be downloaded (" + e.message + ")");
+            return null;
+        };
+        const notStarted = (e) => {
+            stopped("its module " + file + " could not be started (" + e + ")");
+            return null;
+        };
+        // What WebAssembly itself rejects is a module that cannot start;
+        // anything else met while streaming is the download breaking off.
+        const wasmError = (e) => e instanceof WebAssembly.CompileError ||
+            e instanceof WebAssembly.LinkError || e instanceof WebAssembly.RuntimeError;
+        const streams = (response) => typeof WebAssembly.instantiateStreaming === "function" &&
+            (response.headers.get("Content-Type") || "").split(";")[0].trim() === "application/wasm";
         fetch(file).then((response) => {
             if (!response.ok)
                 throw new Error("HTTP " + response.status + " " + response.statusText);
-            return response.arrayBuffer();
-        }).catch((e) => {
-            stopped("its module " + file + " could not be downloaded (" + e.message + ")");
-            return null;
-        }).then((bytes) => bytes && WebAssembly.instantiate(bytes, imports).catch((e) => {
-            stopped("its module " + file + " could not be started (" + e + ")");
-            return null;
-        })).then((result) => {
+            return response;
+        }).catch(notDownloaded).then((response) => {
+            if (!response)
+                return null;
+            if (streams(response))
+                return WebAssembly.instantiateStreaming(response, imports)
+                    .catch((e) => wasmError(e) ? notStarted(e) : notDownloaded(e));
+            return response.arrayBuffer().catch(notDownloaded).then(
+                (bytes) => bytes && WebAssembly.instantiate(bytes, imports).catch(notStarted));
+        }).then((result) => {
             if (!result)
                 return;
             try {
