@@ -475,7 +475,7 @@ async function main() {
             const command = [process.execPath, __filename];
             const driven = benchEngines[engine].engine;
             if (require("./engines.cjs")[driven].display) {
-                const onXvfb = process.env.ON_PRIVATE_XVFB || path.join(root, "build/tests/window/on_private_xvfb");
+                const onXvfb = process.env.ON_PRIVATE_XVFB || path.join(root, "build/harness/on_private_xvfb");
                 if (!fs.existsSync(onXvfb)) {
                     console.error(`bench: no ${onXvfb}: build it first (cmake --build --preset default)`);
                     process.exit(2);
