@@ -139,69 +139,24 @@ requestAnimationFrame(frame);
 </script></body></html>
 `;
 
-// A folder served as the site: this build's files, the baseline's in
-// baseline/, and the reference page. Removed by the caller.
+// A folder served as the site: copies of this build's files, the
+// baseline's in baseline/, and the reference page (copies, as the server
+// follows no link out of the site). Removed by the caller.
 function stage(site, baseline) {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), "viewers-bench-"));
-    for (const name of fs.readdirSync(site))
-        fs.symlinkSync(path.join(site, name), path.join(dir, name));
+    fs.cpSync(site, dir, {recursive: true, dereference: true});
     if (baseline)
-        fs.symlinkSync(baseline, path.join(dir, "baseline"));
+        fs.cpSync(baseline, path.join(dir, "baseline"), {recursive: true, dereference: true});
     fs.writeFileSync(path.join(dir, "webgl-only.html"), webglOnly);
     return dir;
 }
 
 // ---- One engine (a process of its own, WEB_ENGINE set) ----
 
-// Chromium headless with WebGL and compositing on SwiftShader, served as
-// the tests serve the site (what was sent in served), its pages watched for
-// problems as the tests' are.
-async function chromiumOnGpu(web) {
-    const puppeteer = require("puppeteer-core");
-    const {serveSite} = require("../../web/serve.cjs");
-    const served = [];
-    const server = await serveSite(process.env.WEB_SITE, 0, {
-        served: (name, bytes) => served.push([name.replace(/^\//, ""), bytes]),
-    });
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), "viewers-bench-chromium-"));
-    let browser;
-    try {
-        browser = await puppeteer.launch({
-            executablePath: process.env.CHROMIUM || "/usr/bin/chromium", headless: true,
-            args: ["--headless", "--disable-quic", "--no-first-run", "--disable-background-networking",
-                   "--disable-component-update", "--disable-sync", "--use-angle=swiftshader",
-                   "--enable-unsafe-swiftshader", `--user-data-dir=${profile}`,
-                   ...(process.getuid?.() === 0 ? ["--no-sandbox"] : [])],
-            ignoreDefaultArgs: ["--enable-automation"], defaultViewport: {width: 1000, height: 1000},
-        });
-    } catch (e) {
-        await new Promise((resolve) => server.close(resolve));
-        fs.rmSync(profile, {recursive: true, force: true});
-        throw e;
-    }
-    const base = `http://127.0.0.1:${server.address().port}/`;
-    return {
-        engine: web.engine, served, url: (name) => base + name,
-        async newPage() {
-            const page = await browser.newPage();
-            page.problems = [];
-            page.on("console", (m) => m.type() === "error" && page.problems.push(`console: ${m.text()}`));
-            page.on("pageerror", (e) => page.problems.push(`page error: ${e.message}`));
-            page.on("requestfailed", (r) => page.problems.push(`request failed: ${r.url()}`));
-            return page;
-        },
-        async close() {
-            await browser.close();
-            await new Promise((resolve) => server.close(resolve));
-            fs.rmSync(profile, {recursive: true, force: true});
-        },
-    };
-}
-
 async function measureEngine(hasBaseline) {
     const web = require("./browser.cjs");
-    const browser = benchEngines[process.env.WEB_BENCH_ENGINE].gpu ? await chromiumOnGpu(web)
-        : await web.startBrowser();
+    // Chromium composited on its GPU process, or as the tests run it.
+    const browser = await web.startBrowser({gpu: benchEngines[process.env.WEB_BENCH_ENGINE].gpu});
     const builds = hasBaseline ? ["A", "B", "B", "A"] : ["A", "A"];
     const prefix = {A: "", B: "baseline/"};
     const results = [];

@@ -64,7 +64,7 @@ function preloaded(url, source) {
 // off in the engine; program names the engine's program (the browser, or
 // WebKit's driver) in place of the one its variable in engines.cjs names or
 // the one found on PATH.
-async function startBrowser({webgl = true, javascript = true, program} = {}) {
+async function startBrowser({webgl = true, javascript = true, program, gpu} = {}) {
     for (const file of ["index.html", "blockscene.html", "blockscene.js", "blockscene.wasm",
                         "beamscene.html", "beamscene.js", "beamscene.wasm"])
         assert.ok(fs.existsSync(path.join(site, file)), `${file} is not in ${site}: run scripts/web`);
@@ -82,7 +82,7 @@ async function startBrowser({webgl = true, javascript = true, program} = {}) {
     let browser;
     try {
         const executable = program ?? process.env[facts.variable] ?? onPath(facts.program);
-        browser = await driver.launch(engine, {executable, windowSize, webgl, javascript, preloaded});
+        browser = await driver.launch(engine, {executable, windowSize, webgl, javascript, preloaded, gpu});
     } catch (e) {
         await new Promise((resolve) => server.close(resolve));
         throw new Error(`${engine} did not start: ${e.message}`);

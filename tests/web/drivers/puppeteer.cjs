@@ -14,11 +14,13 @@ try {
 }
 
 // puppeteer.launch's options for each engine: its program, a profile folder
-// of its own, the window's size, WebGL and JavaScript on or off.
+// of its own, the window's size, WebGL and JavaScript on or off; for
+// Chromium, compositing on its (SwiftShader) GPU process, as a phone
+// composites, or, as the tests run it, in software.
 const settings = {
-    chromium({executable, profile, windowSize, webgl, javascript}) {
+    chromium({executable, profile, windowSize, webgl, javascript, gpu}) {
         const args = [
-            "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+            "--headless", ...(gpu ? [] : ["--disable-gpu"]), "--disable-quic", "--no-first-run",
             "--disable-background-networking", "--disable-component-update", "--disable-sync",
             "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
             `--user-data-dir=${profile}`,
@@ -42,12 +44,12 @@ const settings = {
 
 // The engine's browser, started with the program given; its profile folder
 // goes when the browser is closed or does not start.
-async function launch(engine, {executable, windowSize, webgl, javascript}) {
+async function launch(engine, {executable, windowSize, webgl, javascript, gpu = false}) {
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), `viewers-${engine}-`));
     const removeProfile = () => fs.rmSync(profile, {recursive: true, force: true});
     let browser;
     try {
-        browser = await puppeteer.launch(settings[engine]({executable, profile, windowSize, webgl, javascript}));
+        browser = await puppeteer.launch(settings[engine]({executable, profile, windowSize, webgl, javascript, gpu}));
     } catch (e) {
         removeProfile();
         throw e;
