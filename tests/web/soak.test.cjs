@@ -42,7 +42,10 @@ function plantedLeak() {
     const clear = WebGLRenderingContext.prototype.clear;
     WebGLRenderingContext.prototype.clear = function (mask) {
         kept.push("x".repeat(240) + kept.length);
-        window.Module?._malloc?.(256);
+        if (window.Module?._malloc) {
+            window.Module._malloc(256);
+            window.plantedLeakMallocs = (window.plantedLeakMallocs ?? 0) + 1;
+        }
         return clear.call(this, mask);
     };
 }
@@ -175,6 +178,9 @@ describe("over 100 000 idle steps in Chromium", () => {
         }
         const page = await openSoakPage("beamscene", [plantedLeak]);
         const result = await soak(page, "beamscene", plans.beamscene);
+        const mallocs = await page.evaluate(() => window.plantedLeakMallocs ?? 0);
+        assert.ok(mallocs > 0, "the leak was not planted in the module's heap: the module exports no " +
+                  "malloc (-sEXPORTED_FUNCTIONS in web/CMakeLists.txt)");
         const js = judge(result.stretches, "js");
         const heap = judge(result.stretches, "module");
         console.log(`# beamscene with a planted leak, ${result.seconds.toFixed(0)} s\n` +
