@@ -29,10 +29,9 @@ function load(program) {
     const rest = [away, ...keys.filter((k) => ![stop, go].includes(k) && !does("axis").includes(k)),
                   ...does("axis").filter((k) => k !== away)];
     // Letters and digits a user may type that act on nothing.
-    const letters = "abcdefghijklmnopqrstuvw".split("");
+    const letters = "abcdefghijklmnopqrstuvwxyz".split("");
     const idle = letters.filter((k) => !keys.includes(k));
-    const outside = idle.join("") + "0123456789" +
-        (eitherCase ? idle.map(upper).join("") : letters.map(upper).join("") + "XYZ");
+    const outside = idle.join("") + "0123456789" + (eitherCase ? idle : letters).map(upper).join("");
     return {
         program, file,
         title: table.title,
