@@ -8,6 +8,7 @@
 #include <GL/glut.h>
 #include <GLES2/gl2.h>
 
+#include "draw_plan.h"
 #include "gl_bridge.h"
 
 #include <emscripten/html5.h>
@@ -45,47 +46,12 @@
 #undef glutSolidTeapot
 #undef glutWireTeapot
 
-/* A vertex as WebGL reads it: object coordinates and an 8-bit colour. The
- * scenes' vertices and colours are the same every frame, so what is
- * uploaded once stays valid; only the matrices change. */
-typedef struct {
-    float x, y, z;
-    uint8_t rgba[4];
-} Vertex;
-
 /* A column-major 4 × 4 matrix, as GL stores one. */
 typedef struct {
     float m[16];
 } Matrix;
 
 enum { STACK_DEPTH = 32, MODES = 3 };
-
-/* A growing array of vertices, each once, and of the indices of the points,
- * lines and triangles drawn with them: the frame's own (immediate mode and
- * client arrays), or the store of shapes kept across frames. */
-typedef struct {
-    Vertex *v;
-    size_t count, capacity;
-    uint32_t *index;
-    size_t indexCount, indexCapacity;
-} Vertices;
-
-enum { FRAME_VERTICES, STORED_VERTICES };
-
-/* A stretch of the frame drawn with one state: a draw of points, lines or
- * triangles (a count of indices from first, in the frame's vertices or the
- * store), or a clear. */
-typedef struct {
-    GLboolean clear;
-    GLenum mode;  /* GL_POINTS, GL_LINES or GL_TRIANGLES */
-    int source;   /* FRAME_VERTICES or STORED_VERTICES */
-    uint32_t first, count;
-    uint32_t matrix;  /* index into frame.matrices */
-    float pointSize;
-    GLboolean depthTest;
-    GLbitfield clearMask;
-    float clearColour[4];
-} Run;
 
 static struct {
     Matrix stack[MODES][STACK_DEPTH];
@@ -129,44 +95,27 @@ static struct {
     int enabled;
 } vertexArray;
 
-/* What WebGL holds: the program; one vertex and one index buffer, bound
- * once, the store's vertices and indices first (sent as far as storeSent and
- * storeIndicesSent) in room for storeRoom and storeIndexRoom, the frame's
- * after them in room for frameRoom and frameIndexRoom, with a copy of the
- * frame's as sent; the state last set. Without 32-bit indices
- * (OES_element_index_uint, which WebGL 1 may lack) each draw's vertices are
- * gathered into the scratch buffer. */
+/* What WebGL holds: the program, whose matrices are an array of slots
+ * uniforms; the plan's vertex and index buffers, bound once, with the plan
+ * they hold; the state last set. Without 32-bit indices
+ * (OES_element_index_uint, which WebGL 1 may lack) each run's vertices are
+ * gathered into the scratch buffer and drawn with the matrix of slot 0. */
 static struct {
-    int ready, wideIndices;
+    int ready, wideIndices, slots;
     GLuint program, vertexBuffer, indexBuffer, scratchBuffer;
-    GLint transform, pointSize;
-    size_t storeSent, storeIndicesSent;
-    size_t storeRoom, storeIndexRoom, frameRoom, frameIndexRoom;
-    Vertices frameSent;
-    uint32_t *indexCopy;
-    size_t indexCopyCapacity;
+    GLint transforms, pointSize;
+    Plan plan;
+    int planSent;
     Vertex *scratch;
     size_t scratchCapacity;
-    GLboolean depthTest;
+    int depthTest;
     uint32_t matrix;
     float pointSizeSet;
+    float clearColour[4]; /* GL's is 0, 0, 0, 0 to start */
 } gpu;
 
-static void *grow(void *array, size_t *capacity, size_t needed, size_t size)
-{
-    if (needed <= *capacity)
-        return array;
-    size_t next = *capacity ? *capacity : 1024;
-    while (next < needed)
-        next *= 2;
-    void *grown = realloc(array, next * size);
-    if (grown == NULL) {
-        fprintf(stderr, "the frame's vertices do not fit in the module's memory\n");
-        abort();
-    }
-    *capacity = next;
-    return grown;
-}
+/* Counts the times stored vertices were dropped: a plan holds copies. */
+static unsigned storeGeneration;
 
 /* ---- Matrices ---- */
 
@@ -374,7 +323,7 @@ static struct {
 static uint32_t currentMatrix(void)
 {
     if (state.changed) {
-        frame.matrices = grow(frame.matrices, &frame.matrixCapacity, frame.matrixCount + 1,
+        frame.matrices = growArray(frame.matrices, &frame.matrixCapacity, frame.matrixCount + 1,
                               sizeof *frame.matrices);
         multiply(&frame.matrices[frame.matrixCount++], &state.stack[1][state.depth[1]],
                  &state.stack[0][state.depth[0]]);
@@ -397,7 +346,7 @@ static Run *runFor(GLenum kind, int source, uint32_t first)
             (kind != GL_POINTS || last->pointSize == state.pointSize))
             return last;
     }
-    frame.runs = grow(frame.runs, &frame.runCapacity, frame.runCount + 1, sizeof *frame.runs);
+    frame.runs = growArray(frame.runs, &frame.runCapacity, frame.runCount + 1, sizeof *frame.runs);
     Run *run = &frame.runs[frame.runCount++];
     *run = (Run){.mode = kind, .source = source, .first = first, .matrix = matrix,
                  .pointSize = state.pointSize, .depthTest = state.depthTest};
@@ -437,7 +386,7 @@ static void emit(uint32_t i)
 {
     Vertices *t = target;
     if (t->indexCount == t->indexCapacity)
-        t->index = grow(t->index, &t->indexCapacity, t->indexCount + 1, sizeof(uint32_t));
+        t->index = growArray(t->index, &t->indexCapacity, t->indexCount + 1, sizeof(uint32_t));
     t->index[t->indexCount++] = i;
     ++current->count;
     if (currentPiece)
@@ -464,7 +413,7 @@ static void start(GLenum mode)
         if (last && last->kind == kind && last->first + last->count == store.indexCount) {
             currentPiece = last;
         } else {
-            pieces.v = grow(pieces.v, &pieces.capacity, pieces.count + 1, sizeof *pieces.v);
+            pieces.v = growArray(pieces.v, &pieces.capacity, pieces.count + 1, sizeof *pieces.v);
             currentPiece = &pieces.v[pieces.count++];
             *currentPiece = (Piece){kind, (uint32_t)store.indexCount, 0};
         }
@@ -477,7 +426,7 @@ static void add(const Vertex *vertex)
 {
     Vertices *t = target;
     if (t->count == t->capacity)
-        t->v = grow(t->v, &t->capacity, t->count + 1, sizeof(Vertex));
+        t->v = growArray(t->v, &t->capacity, t->count + 1, sizeof(Vertex));
     const uint32_t v = (uint32_t)t->count;
     t->v[t->count++] = *vertex;
     const size_t i = primitive.count++;
@@ -777,7 +726,7 @@ void webClear(GLbitfield mask)
     if (primitive.inside)
         return;
     stateChanged();
-    frame.runs = grow(frame.runs, &frame.runCapacity, frame.runCount + 1, sizeof *frame.runs);
+    frame.runs = growArray(frame.runs, &frame.runCapacity, frame.runCount + 1, sizeof *frame.runs);
     Run *run = &frame.runs[frame.runCount++];
     *run = (Run){.clear = GL_TRUE, .clearMask = mask & (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT)};
     memcpy(run->clearColour, state.clearColour, sizeof run->clearColour);
@@ -984,8 +933,7 @@ static void emptyStore(void)
     store.count = 0;
     store.indexCount = 0;
     pieces.count = 0;
-    gpu.storeSent = 0;
-    gpu.storeIndicesSent = 0;
+    ++storeGeneration;
     storeFull = 0;
 }
 
@@ -1111,14 +1059,16 @@ void webWireTeapot(double size)
 
 /* ---- Drawing ---- */
 
+/* The vertex's matrix is one of an array, named by the vertex's slot. */
 static const char *vertexShader =
     "attribute vec3 position;\n"
     "attribute vec4 colour;\n"
-    "uniform mat4 transform;\n"
+    "attribute float slot;\n"
+    "uniform mat4 transforms[SLOTS];\n"
     "uniform float pointSize;\n"
     "varying vec4 shade;\n"
     "void main() {\n"
-    "    gl_Position = transform * vec4(position, 1.0);\n"
+    "    gl_Position = transforms[int(slot)] * vec4(position, 1.0);\n"
     "    gl_PointSize = pointSize;\n"
     "    shade = colour;\n"
     "}\n";
@@ -1130,15 +1080,31 @@ static const char *fragmentShader =
     "    gl_FragColor = shade;\n"
     "}\n";
 
-static GLuint shader(GLenum type, const char *source)
+enum { MOST_SLOTS = 64 };
+
+static GLuint shader(GLenum type, const char *source, int slots)
 {
+    char defined[32];
+    snprintf(defined, sizeof defined, "#define SLOTS %d\n", slots);
+    const char *sources[2] = {defined, source};
     const GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &source, NULL);
+    glShaderSource(s, 2, sources, NULL);
     glCompileShader(s);
     return s;
 }
 
-static void pointAttributes(void)
+/* The plan's vertices, with their slots, or the scratch buffer's, whose
+ * slot is 0 for all. */
+static void slottedAttributes(void)
+{
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SlottedVertex), (const void *)0);
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(SlottedVertex),
+                          (const void *)offsetof(SlottedVertex, rgba));
+    glVertexAttribPointer(2, 1, GL_UNSIGNED_BYTE, GL_FALSE, sizeof(SlottedVertex),
+                          (const void *)offsetof(SlottedVertex, slot));
+}
+
+static void scratchAttributes(void)
 {
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), (const void *)0);
     glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
@@ -1147,128 +1113,49 @@ static void pointAttributes(void)
 
 static void prepare(void)
 {
+    /* Four uniform vectors a matrix, some kept for the point size; WebGL
+     * gives at least 128. */
+    GLint vectors = 128;
+    glGetIntegerv(GL_MAX_VERTEX_UNIFORM_VECTORS, &vectors);
+    gpu.slots = (vectors - 4) / 4;
+    if (gpu.slots > MOST_SLOTS)
+        gpu.slots = MOST_SLOTS;
+    if (gpu.slots < 1)
+        gpu.slots = 1;
     gpu.program = glCreateProgram();
-    glAttachShader(gpu.program, shader(GL_VERTEX_SHADER, vertexShader));
-    glAttachShader(gpu.program, shader(GL_FRAGMENT_SHADER, fragmentShader));
+    glAttachShader(gpu.program, shader(GL_VERTEX_SHADER, vertexShader, gpu.slots));
+    glAttachShader(gpu.program, shader(GL_FRAGMENT_SHADER, fragmentShader, gpu.slots));
     glBindAttribLocation(gpu.program, 0, "position");
     glBindAttribLocation(gpu.program, 1, "colour");
+    glBindAttribLocation(gpu.program, 2, "slot");
     glLinkProgram(gpu.program);
     glUseProgram(gpu.program);
-    gpu.transform = glGetUniformLocation(gpu.program, "transform");
+    gpu.transforms = glGetUniformLocation(gpu.program, "transforms");
     gpu.pointSize = glGetUniformLocation(gpu.program, "pointSize");
     glGenBuffers(1, &gpu.vertexBuffer);
     glGenBuffers(1, &gpu.indexBuffer);
     glGenBuffers(1, &gpu.scratchBuffer);
     gpu.wideIndices = emscripten_webgl_enable_extension(emscripten_webgl_get_current_context(),
                                                         "OES_element_index_uint");
-    glBindBuffer(GL_ARRAY_BUFFER, gpu.vertexBuffer);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
-    pointAttributes();
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(1);
+    if (gpu.wideIndices) {
+        glBindBuffer(GL_ARRAY_BUFFER, gpu.vertexBuffer);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
+        slottedAttributes();
+        glEnableVertexAttribArray(2);
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, gpu.scratchBuffer);
+        scratchAttributes();
+        glVertexAttrib1f(2, 0);
+    }
     gpu.depthTest = GL_FALSE;
     gpu.matrix = UINT32_MAX;
     gpu.pointSizeSet = 0;
     gpu.ready = 1;
 }
 
-static size_t roomFor(size_t count) { return count < 4096 ? 8192 : count * 2; }
-
-static int sameAsSent(const Vertices *f)
-{
-    const Vertices *sent = &gpu.frameSent;
-    return f->count == sent->count && f->indexCount == sent->indexCount &&
-        (f->count == 0 || memcmp(f->v, sent->v, f->count * sizeof(Vertex)) == 0) &&
-        (f->indexCount == 0 || memcmp(f->index, sent->index, f->indexCount * sizeof(uint32_t)) == 0);
-}
-
-/* The store's vertices and indices added since the last upload, and the
- * frame's where they differ from the last frame's (the scenes' never do),
- * into the two buffers; both made anew, and all sent, when one part has
- * outgrown its room. */
-static void upload(void)
-{
-    const Vertices *f = &frameVertices;
-    int frameChanged = !sameAsSent(f);
-    if (store.count > gpu.storeRoom || store.indexCount > gpu.storeIndexRoom ||
-        f->count > gpu.frameRoom || f->indexCount > gpu.frameIndexRoom) {
-        if (store.count > gpu.storeRoom)
-            gpu.storeRoom = roomFor(store.count);
-        if (store.indexCount > gpu.storeIndexRoom)
-            gpu.storeIndexRoom = roomFor(store.indexCount);
-        if (f->count > gpu.frameRoom)
-            gpu.frameRoom = roomFor(f->count);
-        if (f->indexCount > gpu.frameIndexRoom)
-            gpu.frameIndexRoom = roomFor(f->indexCount);
-        glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)((gpu.storeRoom + gpu.frameRoom) * sizeof(Vertex)),
-                     NULL, GL_STATIC_DRAW);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                     (GLsizeiptr)((gpu.storeIndexRoom + gpu.frameIndexRoom) * sizeof(uint32_t)),
-                     NULL, GL_STATIC_DRAW);
-        gpu.storeSent = 0;
-        gpu.storeIndicesSent = 0;
-        frameChanged = 1;
-    }
-    if (store.count > gpu.storeSent) {
-        glBufferSubData(GL_ARRAY_BUFFER, (GLintptr)(gpu.storeSent * sizeof(Vertex)),
-                        (GLsizeiptr)((store.count - gpu.storeSent) * sizeof(Vertex)),
-                        &store.v[gpu.storeSent]);
-        gpu.storeSent = store.count;
-    }
-    if (store.indexCount > gpu.storeIndicesSent) {
-        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, (GLintptr)(gpu.storeIndicesSent * sizeof(uint32_t)),
-                        (GLsizeiptr)((store.indexCount - gpu.storeIndicesSent) * sizeof(uint32_t)),
-                        &store.index[gpu.storeIndicesSent]);
-        gpu.storeIndicesSent = store.indexCount;
-    }
-    if (!frameChanged)
-        return;
-    if (f->count > 0)
-        glBufferSubData(GL_ARRAY_BUFFER, (GLintptr)(gpu.storeRoom * sizeof(Vertex)),
-                        (GLsizeiptr)(f->count * sizeof(Vertex)), f->v);
-    if (f->indexCount > 0) {
-        /* The frame's indices count from its first vertex, after the store's room. */
-        gpu.indexCopy = grow(gpu.indexCopy, &gpu.indexCopyCapacity, f->indexCount, sizeof(uint32_t));
-        const uint32_t base = (uint32_t)gpu.storeRoom;
-        for (size_t i = 0; i < f->indexCount; ++i)
-            gpu.indexCopy[i] = f->index[i] + base;
-        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, (GLintptr)(gpu.storeIndexRoom * sizeof(uint32_t)),
-                        (GLsizeiptr)(f->indexCount * sizeof(uint32_t)), gpu.indexCopy);
-    }
-    Vertices *sent = &gpu.frameSent;
-    sent->v = grow(sent->v, &sent->capacity, f->count, sizeof(Vertex));
-    sent->index = grow(sent->index, &sent->indexCapacity, f->indexCount, sizeof(uint32_t));
-    if (f->count)
-        memcpy(sent->v, f->v, f->count * sizeof(Vertex));
-    if (f->indexCount)
-        memcpy(sent->index, f->index, f->indexCount * sizeof(uint32_t));
-    sent->count = f->count;
-    sent->indexCount = f->indexCount;
-}
-
-/* A run drawn by its indices, or from its vertices gathered in order where
- * WebGL takes no 32-bit indices. */
-static void drawRun(const Run *run)
-{
-    if (gpu.wideIndices) {
-        const size_t first = run->first + (run->source == FRAME_VERTICES ? gpu.storeIndexRoom : 0);
-        glDrawElements(run->mode, (GLsizei)run->count, GL_UNSIGNED_INT,
-                       (const void *)(uintptr_t)(first * sizeof(uint32_t)));
-        return;
-    }
-    const Vertices *from = run->source == STORED_VERTICES ? &store : &frameVertices;
-    gpu.scratch = grow(gpu.scratch, &gpu.scratchCapacity, run->count, sizeof(Vertex));
-    for (uint32_t k = 0; k < run->count; ++k)
-        gpu.scratch[k] = from->v[from->index[run->first + k]];
-    glBindBuffer(GL_ARRAY_BUFFER, gpu.scratchBuffer);
-    pointAttributes();
-    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(run->count * sizeof(Vertex)), gpu.scratch, GL_STREAM_DRAW);
-    glDrawArrays(run->mode, 0, (GLsizei)run->count);
-    glBindBuffer(GL_ARRAY_BUFFER, gpu.vertexBuffer);
-    pointAttributes();
-}
-
-static void setDepthTest(GLboolean on)
+static void setDepthTest(int on)
 {
     if (on == gpu.depthTest)
         return;
@@ -1279,40 +1166,102 @@ static void setDepthTest(GLboolean on)
     gpu.depthTest = on;
 }
 
-void webFlush(void)
+static void setPointSize(unsigned mode, float size)
 {
-    if (frame.runCount == 0 || primitive.inside || recording.active)
-        return;
-    if (!gpu.ready)
-        prepare();
-    upload();
+    if (mode == GL_POINTS && size != gpu.pointSizeSet) {
+        glUniform1f(gpu.pointSize, size);
+        gpu.pointSizeSet = size;
+    }
+}
+
+static void clearAs(const Run *run)
+{
+    const float *c = run->clearColour;
+    if (memcmp(c, gpu.clearColour, sizeof gpu.clearColour) != 0) {
+        glClearColor(c[0], c[1], c[2], c[3]);
+        memcpy(gpu.clearColour, c, sizeof gpu.clearColour);
+    }
+    glClear(run->clearMask);
+}
+
+/* The frame by its plan, made again, and handed to WebGL, when the frame's
+ * runs or vertices differ from those it was made for (the scenes' never
+ * do): each chunk's matrices in one call, each stretch of like runs in one
+ * draw. */
+static void drawPlanned(void)
+{
+    Plan *plan = &gpu.plan;
+    if (!gpu.planSent || !planFits(plan, frame.runs, frame.runCount, &frameVertices, storeGeneration)) {
+        makePlan(plan, frame.runs, frame.runCount, &frameVertices, &store, storeGeneration, gpu.slots);
+        glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(plan->count * sizeof *plan->v), plan->v,
+                     GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(plan->indexCount * sizeof *plan->index),
+                     plan->index, GL_STATIC_DRAW);
+        gpu.planSent = 1;
+    }
+    for (size_t i = 0; i < plan->stepCount; ++i) {
+        const Step *step = &plan->steps[i];
+        switch (step->kind) {
+        case STEP_CLEAR:
+            clearAs(&frame.runs[step->run]);
+            break;
+        case STEP_MATRICES:
+            glUniformMatrix4fv(gpu.transforms, (GLsizei)step->count, GL_FALSE,
+                               frame.matrices[step->first].m);
+            break;
+        case STEP_DRAW:
+            setDepthTest(step->depthTest);
+            setPointSize(step->mode, step->pointSize);
+            glDrawElements(step->mode, (GLsizei)step->count, GL_UNSIGNED_INT,
+                           (const void *)(uintptr_t)(step->first * sizeof(uint32_t)));
+            break;
+        }
+    }
+}
+
+/* The frame run by run, each one's vertices gathered in order. */
+static void drawGathered(void)
+{
     for (size_t i = 0; i < frame.runCount; ++i) {
         const Run *run = &frame.runs[i];
         if (run->clear) {
-            const float *c = run->clearColour;
-            glClearColor(c[0], c[1], c[2], c[3]);
-            glClear(run->clearMask);
+            clearAs(run);
             continue;
         }
         if (run->count == 0)
             continue;
         setDepthTest(run->depthTest);
         if (run->matrix != gpu.matrix) {
-            glUniformMatrix4fv(gpu.transform, 1, GL_FALSE, frame.matrices[run->matrix].m);
+            glUniformMatrix4fv(gpu.transforms, 1, GL_FALSE, frame.matrices[run->matrix].m);
             gpu.matrix = run->matrix;
         }
-        if (run->mode == GL_POINTS && run->pointSize != gpu.pointSizeSet) {
-            glUniform1f(gpu.pointSize, run->pointSize);
-            gpu.pointSizeSet = run->pointSize;
-        }
-        drawRun(run);
+        setPointSize(run->mode, run->pointSize);
+        const Vertices *from = run->source == STORED_VERTICES ? &store : &frameVertices;
+        gpu.scratch = growArray(gpu.scratch, &gpu.scratchCapacity, run->count, sizeof(Vertex));
+        for (uint32_t k = 0; k < run->count; ++k)
+            gpu.scratch[k] = from->v[from->index[run->first + k]];
+        glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(run->count * sizeof(Vertex)), gpu.scratch,
+                     GL_STREAM_DRAW);
+        glDrawArrays(run->mode, 0, (GLsizei)run->count);
     }
+    gpu.matrix = UINT32_MAX; /* the matrices are numbered again from the next frame */
+}
+
+void webFlush(void)
+{
+    if (frame.runCount == 0 || primitive.inside || recording.active)
+        return;
+    if (!gpu.ready)
+        prepare();
+    if (gpu.wideIndices)
+        drawPlanned();
+    else
+        drawGathered();
     frameVertices.count = 0;
     frameVertices.indexCount = 0;
     frame.runCount = 0;
     frame.matrixCount = 0;
     state.changed = 1;
-    gpu.matrix = UINT32_MAX; /* indices start again with the next frame */
     if (storeFull)
         emptyStore();
 }

@@ -18,9 +18,12 @@ function startViewer(program) {
     // that did not download or start, a lost context), not where it cannot
     // (no WebGL, a page opened from disk). tests/web/failures.test.cjs and
     // pages.test.cjs hold each case to this.
+    // Read before every frame, where a lookup on window would cost more.
+    let failed = false;
     function fail(text, {reloadable = true} = {}) {
-        if (window.viewerFailure !== undefined)
+        if (failed)
             return;
+        failed = true;
         window.viewerFailure = text;
         document.getElementById("message-text").textContent = text;
         reload.hidden = !reloadable;
@@ -200,7 +203,7 @@ function startViewer(program) {
         // After main, which set the camera up.
         postRun: () => tellOrbit(),
         // A failed page draws no more frames.
-        preMainLoop: () => window.viewerFailure === undefined,
+        preMainLoop: () => !failed,
         postMainLoop: () => {
             if (saveWanted)
                 saveFrame();
