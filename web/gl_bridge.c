@@ -9,6 +9,7 @@
 #include <GLES2/gl2.h>
 
 #include "draw_plan.h"
+#include "primitives.h"
 #include "gl_bridge.h"
 
 #include <emscripten/html5.h>
@@ -78,13 +79,10 @@ static struct {
     size_t matrixCount, matrixCapacity;
 } frame;
 
-/* The primitive between glBegin and glEnd: its mode, vertices so far, and
- * the first and last two, which strips, fans and loops reuse. */
+/* The primitive between glBegin and glEnd. */
 static struct {
-    GLenum mode;
+    Primitive shape;
     int inside;
-    size_t count;
-    uint32_t first, previous[2]; /* indices */
 } primitive;
 
 static struct {
@@ -353,32 +351,6 @@ static Run *runFor(GLenum kind, int source, uint32_t first)
     return run;
 }
 
-static GLenum kindOf(GLenum mode)
-{
-    switch (mode) {
-    case GL_POINTS:
-        return GL_POINTS;
-    case GL_LINES:
-    case GL_LINE_STRIP:
-    case GL_LINE_LOOP:
-        return GL_LINES;
-    default:
-        return GL_TRIANGLES;
-    }
-}
-
-static int knownMode(GLenum mode)
-{
-    switch (mode) {
-    case GL_POINTS: case GL_LINES: case GL_LINE_STRIP: case GL_LINE_LOOP:
-    case GL_TRIANGLES: case GL_TRIANGLE_STRIP: case GL_TRIANGLE_FAN:
-    case GL_QUADS: case GL_QUAD_STRIP: case GL_POLYGON:
-        return 1;
-    default:
-        return 0;
-    }
-}
-
 static Run *current;
 static Piece *currentPiece; /* while a shape is recorded */
 
@@ -393,19 +365,12 @@ static void emit(uint32_t i)
         ++currentPiece->count;
 }
 
-static void emit3(uint32_t a, uint32_t b, uint32_t c)
-{
-    emit(a);
-    emit(b);
-    emit(c);
-}
 
 static void start(GLenum mode)
 {
-    const GLenum kind = kindOf(mode);
+    const GLenum kind = primitiveKind(mode);
     const int source = target == &store ? STORED_VERTICES : FRAME_VERTICES;
-    primitive.mode = mode;
-    primitive.count = 0;
+    primitiveBegin(&primitive.shape, mode);
     current = runFor(kind, source, (uint32_t)target->indexCount);
     currentPiece = NULL;
     if (recording.active) {
@@ -429,65 +394,24 @@ static void add(const Vertex *vertex)
         t->v = growArray(t->v, &t->capacity, t->count + 1, sizeof(Vertex));
     const uint32_t v = (uint32_t)t->count;
     t->v[t->count++] = *vertex;
-    const size_t i = primitive.count++;
-    uint32_t *p = primitive.previous; /* p[1] the last vertex, p[0] the one before */
-    switch (primitive.mode) {
-    case GL_POINTS:
-    case GL_LINES:
-    case GL_TRIANGLES:
-        emit(v);
-        break;
-    case GL_LINE_STRIP:
-    case GL_LINE_LOOP:
-        if (i >= 1) {
-            emit(p[1]);
-            emit(v);
-        }
-        break;
-    case GL_TRIANGLE_STRIP:
-    case GL_QUAD_STRIP:
-        /* A quad strip's quads are the triangle strip's pairs of triangles
-         * over the same vertices. */
-        if (i >= 2) {
-            if (i % 2)
-                emit3(p[1], p[0], v);
-            else
-                emit3(p[0], p[1], v);
-        }
-        break;
-    case GL_TRIANGLE_FAN:
-    case GL_POLYGON:
-        if (i >= 2)
-            emit3(primitive.first, p[1], v);
-        break;
-    case GL_QUADS:
-        /* Vertices 0 1 2 3 of each quad: 0 1 2, then 0 2 3. */
-        if (i % 4 == 2)
-            emit3(p[0], p[1], v);
-        else if (i % 4 == 3)
-            emit3(primitive.first, p[1], v);
-        break;
-    default:
-        break;
-    }
-    if (i == 0 || (primitive.mode == GL_QUADS && i % 4 == 0))
-        primitive.first = v;
-    p[0] = p[1];
-    p[1] = v;
+    uint32_t out[6];
+    const int n = primitiveVertex(&primitive.shape, v, out);
+    for (int k = 0; k < n; ++k)
+        emit(out[k]);
 }
 
 static void finish(void)
 {
-    if (primitive.mode == GL_LINE_LOOP && primitive.count >= 2) {
-        emit(primitive.previous[1]);
-        emit(primitive.first);
-    }
+    uint32_t out[2];
+    const int n = primitiveEnd(&primitive.shape, out);
+    for (int k = 0; k < n; ++k)
+        emit(out[k]);
     currentPiece = NULL;
 }
 
 void webBegin(GLenum mode)
 {
-    if (primitive.inside || !knownMode(mode))
+    if (primitive.inside || !primitiveKnown(mode))
         return;
     primitive.inside = 1;
     start(mode);
@@ -650,7 +574,7 @@ static void element(size_t n)
 
 static int arraysReady(GLenum mode)
 {
-    return !primitive.inside && vertexArray.enabled && vertexArray.pointer && knownMode(mode);
+    return !primitive.inside && vertexArray.enabled && vertexArray.pointer && primitiveKnown(mode);
 }
 
 void webDrawArrays(GLenum mode, GLint first, GLsizei count)
