@@ -9,7 +9,9 @@
 // page's main thread each frame, waiting for SwiftShader to draw it); with --baseline SITE the same for another
 // build's site beside it, measured in the order A B B A (A: this build's
 // site, B: the baseline). A page with nothing but a WebGL clear per frame
-// is measured beside them, to tell the engine's own pace from the page's.
+// is measured beside them, to tell the engine's own pace from the page's,
+// and one with GLUT's loop alone (its idle timer, animation frame and a
+// clear), to tell the script every viewer page pays from its own.
 // scripts/bench-web builds the site and the tools and runs this.
 // usage: tests/web/bench.cjs [--baseline SITE] [--engines chromium,chromium-software,firefox,webkit]
 //                           [--no-lighthouse]
@@ -139,6 +141,32 @@ requestAnimationFrame(frame);
 </script></body></html>
 `;
 
+// GLUT's loop as Emscripten runs it, with nothing of a viewer's: an idle
+// timer of 4 ms re-armed after each call, which asks for an animation frame
+// when none is pending, and a frame that clears the canvas. What a viewer
+// page costs beyond this is its own.
+const glutLoop = `<!DOCTYPE html>
+<!-- The benchmark's reference: GLUT's idle timer and animation frame, a clear per frame. -->
+<html lang="en"><head><meta charset="utf-8"><title>GLUT's loop alone</title><link rel="icon" href="data:,"></head>
+<body><canvas id="canvas" width="600" height="600"></canvas><script>
+const gl = document.getElementById("canvas").getContext("webgl", {alpha: false, antialias: false});
+let requested = false;
+function frame() {
+    requested = false;
+    gl.clearColor(0, 0, 0, 1);
+    gl.clear(gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT);
+}
+function idle() {
+    if (!requested) {
+        requested = true;
+        requestAnimationFrame(frame);
+    }
+    setTimeout(idle, 4);
+}
+setTimeout(idle, 0);
+</script></body></html>
+`;
+
 // A folder served as the site: copies of this build's files, the
 // baseline's in baseline/, and the reference page (copies, as the server
 // follows no link out of the site). Removed by the caller.
@@ -148,6 +176,7 @@ function stage(site, baseline) {
     if (baseline)
         fs.cpSync(baseline, path.join(dir, "baseline"), {recursive: true, dereference: true});
     fs.writeFileSync(path.join(dir, "webgl-only.html"), webglOnly);
+    fs.writeFileSync(path.join(dir, "glut-loop.html"), glutLoop);
     return dir;
 }
 
@@ -163,12 +192,14 @@ async function measureEngine(hasBaseline) {
     try {
         // The reference page first: a fresh browser's first page also pays
         // for starting its GPU process, which no viewer page should.
-        const pages = [["webgl-only", ["A"]], ...programs.map((p) => [p, builds])];
+        const references = ["webgl-only", "glut-loop"];
+        const pages = [...references.map((r) => [r, ["A"]]), ...programs.map((p) => [p, builds])];
         for (const [program, order] of pages) {
             for (const build of order) {
-                const file = program === "webgl-only" ? "webgl-only.html" : `${prefix[build]}${program}.html`;
+                const reference = references.includes(program);
+                const file = reference ? `${program}.html` : `${prefix[build]}${program}.html`;
                 const timed = await timing(web, browser, file, prefix[build]);
-                const counted = program === "webgl-only" ? {} : await counting(web, browser, file);
+                const counted = reference ? {} : await counting(web, browser, file);
                 results.push({program, build, ...timed, ...counted});
                 console.error(`bench: ${web.engine} ${program} ${build}: ${JSON.stringify(results.at(-1))}`);
             }
@@ -324,6 +355,10 @@ function cell(values, digits, unit = "") {
     return (f(lo) === f(hi) ? f(lo) : `${f(lo)}–${f(hi)}`) + unit;
 }
 
+// Script per frame where DevTools gives it (Chromium), else the time in the
+// page's handlers.
+const timeOf = (r) => r.scriptMs ?? r.handlerMs;
+
 function printEngine(engine, results, hasBaseline) {
     const builds = hasBaseline ? ["A", "B"] : ["A"];
     const rows = [
@@ -349,7 +384,19 @@ function printEngine(engine, results, hasBaseline) {
             }
             lines.push(line);
         }
+        // The script beyond GLUT's loop alone: the page's own.
+        const loop = mean(results.filter((r) => r.program === "glut-loop").map(timeOf));
+        const own = builds.map((b) => results.filter((r) => r.program === program && r.build === b)
+            .map(timeOf).filter((v) => v !== null).map((v) => v - loop));
+        if (loop !== null && !Number.isNaN(loop) && own.every((vs) => vs.length)) {
+            lines.push("  the same beyond GLUT's loop alone" + own.map((vs) => ` | ${cell(vs, 2, " ms")}`).join("") +
+                       (hasBaseline ? ` | ${(mean(own[0]) / mean(own[1])).toFixed(3)}` : ""));
+        }
     }
+    const loops = results.filter((r) => r.program === "glut-loop");
+    lines.push(`${engine} GLUT's loop alone (a 4 ms idle timer, an animation frame and a clear): ` +
+               `${cell(loops.map(timeOf), 2, " ms")} a frame, frames per second ` +
+               throttlings.map((t) => `at ${t}x ${cell(loops.map((r) => r.fps[t]), 1)}`).join(", "));
     const only = results.filter((r) => r.program === "webgl-only");
     lines.push(`${engine} WebGL alone (a clear per frame): frames per second ` +
                throttlings.map((t) => `at ${t}x ${cell(only.map((r) => r.fps[t]), 1)}`).join(", ") +
