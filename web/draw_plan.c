@@ -2,6 +2,8 @@
  * of their matrix, so that a stretch of runs of one kind is one draw. */
 #include "draw_plan.h"
 
+#include <GL/gl.h>
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -30,7 +32,7 @@ static int sameRun(const Run *a, const Run *b)
         return a->clear == b->clear;
     return a->mode == b->mode && a->source == b->source && a->first == b->first &&
         a->count == b->count && a->matrix == b->matrix && a->depthTest == b->depthTest &&
-        (a->mode != PLAN_POINTS || a->pointSize == b->pointSize);
+        (a->mode != GL_POINTS || a->pointSize == b->pointSize);
 }
 
 static int sameVertices(const Vertices *a, const Vertices *b)
@@ -132,7 +134,7 @@ void makePlan(Plan *plan, const Run *runs, size_t runCount, const Vertices *fram
             plan->steps[chunk].count = slot + 1;
         const Step *last = draw == none ? NULL : &plan->steps[draw];
         if (last == NULL || last->mode != run->mode || last->depthTest != run->depthTest ||
-            (run->mode == PLAN_POINTS && last->pointSize != run->pointSize)) {
+            (run->mode == GL_POINTS && last->pointSize != run->pointSize)) {
             draw = plan->stepCount;
             addStep(plan, (Step){.kind = STEP_DRAW, .first = (uint32_t)plan->indexCount,
                                  .mode = run->mode, .pointSize = run->pointSize,

@@ -11,9 +11,6 @@
 extern "C" {
 #endif
 
-/* GL's numbers for the three kinds a run draws. */
-enum { PLAN_POINTS = 0x0000, PLAN_LINES = 0x0001, PLAN_TRIANGLES = 0x0004 };
-
 /* A vertex as WebGL reads it: object coordinates and an 8-bit colour. */
 typedef struct {
     float x, y, z;
@@ -36,7 +33,7 @@ enum { FRAME_VERTICES, STORED_VERTICES };
  * store's), or a clear. */
 typedef struct {
     int clear;
-    unsigned mode;    /* PLAN_POINTS, PLAN_LINES or PLAN_TRIANGLES */
+    unsigned mode;    /* GL_POINTS, GL_LINES or GL_TRIANGLES */
     int source;       /* FRAME_VERTICES or STORED_VERTICES */
     uint32_t first, count;
     uint32_t matrix;  /* the frame's matrices, numbered from 0 in the order made */

@@ -103,7 +103,6 @@ static struct {
     GLuint program, vertexBuffer, indexBuffer, scratchBuffer;
     GLint transforms, pointSize;
     Plan plan;
-    int planSent;
     Vertex *scratch;
     size_t scratchCapacity;
     int depthTest;
@@ -364,7 +363,6 @@ static void emit(uint32_t i)
     if (currentPiece)
         ++currentPiece->count;
 }
-
 
 static void start(GLenum mode)
 {
@@ -1017,8 +1015,7 @@ static GLuint shader(GLenum type, const char *source, int slots)
     return s;
 }
 
-/* The plan's vertices, with their slots, or the scratch buffer's, whose
- * slot is 0 for all. */
+/* The plan's vertices, with their slots. */
 static void slottedAttributes(void)
 {
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SlottedVertex), (const void *)0);
@@ -1028,6 +1025,7 @@ static void slottedAttributes(void)
                           (const void *)offsetof(SlottedVertex, slot));
 }
 
+/* The scratch buffer's, whose slot is the constant 0. */
 static void scratchAttributes(void)
 {
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), (const void *)0);
@@ -1115,13 +1113,12 @@ static void clearAs(const Run *run)
 static void drawPlanned(void)
 {
     Plan *plan = &gpu.plan;
-    if (!gpu.planSent || !planFits(plan, frame.runs, frame.runCount, &frameVertices, storeGeneration)) {
+    if (!planFits(plan, frame.runs, frame.runCount, &frameVertices, storeGeneration)) {
         makePlan(plan, frame.runs, frame.runCount, &frameVertices, &store, storeGeneration, gpu.slots);
         glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(plan->count * sizeof *plan->v), plan->v,
                      GL_STATIC_DRAW);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(plan->indexCount * sizeof *plan->index),
                      plan->index, GL_STATIC_DRAW);
-        gpu.planSent = 1;
     }
     for (size_t i = 0; i < plan->stepCount; ++i) {
         const Step *step = &plan->steps[i];

@@ -2,26 +2,21 @@
  * triangles, each part given once it is whole. */
 #include "primitives.h"
 
-/* GL's numbers for its primitives. */
-enum {
-    POINTS = 0x0000, LINES = 0x0001, LINE_LOOP = 0x0002, LINE_STRIP = 0x0003,
-    TRIANGLES = 0x0004, TRIANGLE_STRIP = 0x0005, TRIANGLE_FAN = 0x0006,
-    QUADS = 0x0007, QUAD_STRIP = 0x0008, POLYGON = 0x0009
-};
+#include <GL/gl.h>
 
-int primitiveKnown(unsigned mode) { return mode <= POLYGON; }
+int primitiveKnown(unsigned mode) { return mode <= GL_POLYGON; }
 
 unsigned primitiveKind(unsigned mode)
 {
     switch (mode) {
-    case POINTS:
-        return POINTS;
-    case LINES:
-    case LINE_STRIP:
-    case LINE_LOOP:
-        return LINES;
+    case GL_POINTS:
+        return GL_POINTS;
+    case GL_LINES:
+    case GL_LINE_STRIP:
+    case GL_LINE_LOOP:
+        return GL_LINES;
     default:
-        return TRIANGLES;
+        return GL_TRIANGLES;
     }
 }
 
@@ -44,44 +39,44 @@ int primitiveVertex(Primitive *p, uint32_t v, uint32_t out[6])
     const uint32_t *last = p->last; /* last[2] the vertex before v */
     int n = 0;
     switch (p->mode) {
-    case POINTS:
+    case GL_POINTS:
         out[n++] = v;
         break;
-    case LINES:
+    case GL_LINES:
         if (i % 2 == 1) {
             out[n++] = last[2];
             out[n++] = v;
         }
         break;
-    case LINE_STRIP:
-    case LINE_LOOP:
+    case GL_LINE_STRIP:
+    case GL_LINE_LOOP:
         if (i >= 1) {
             out[n++] = last[2];
             out[n++] = v;
         }
         break;
-    case TRIANGLES:
+    case GL_TRIANGLES:
         if (i % 3 == 2)
             n = put(out, n, last[1], last[2], v);
         break;
-    case TRIANGLE_STRIP:
+    case GL_TRIANGLE_STRIP:
         /* Every other triangle turned, so that all face the same way. */
         if (i >= 2)
             n = i % 2 ? put(out, n, last[2], last[1], v) : put(out, n, last[1], last[2], v);
         break;
-    case TRIANGLE_FAN:
-    case POLYGON:
+    case GL_TRIANGLE_FAN:
+    case GL_POLYGON:
         if (i >= 2)
             n = put(out, n, p->first, last[2], v);
         break;
-    case QUADS:
+    case GL_QUADS:
         /* Quad a b c d as a b c, then a c d. */
         if (i % 4 == 3) {
             n = put(out, n, last[0], last[1], last[2]);
             n = put(out, n, last[0], last[2], v);
         }
         break;
-    case QUAD_STRIP:
+    case GL_QUAD_STRIP:
         /* Quad a b d c of the strip a b c d as the triangle strip's pair a b c, c b d. */
         if (i >= 3 && i % 2 == 1) {
             n = put(out, n, last[0], last[1], last[2]);
@@ -101,7 +96,7 @@ int primitiveVertex(Primitive *p, uint32_t v, uint32_t out[6])
 
 int primitiveEnd(const Primitive *p, uint32_t out[2])
 {
-    if (p->mode != LINE_LOOP || p->count < 2)
+    if (p->mode != GL_LINE_LOOP || p->count < 2)
         return 0;
     out[0] = p->last[2];
     out[1] = p->first;

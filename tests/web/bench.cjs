@@ -388,7 +388,7 @@ function printEngine(engine, results, hasBaseline) {
         const loop = mean(results.filter((r) => r.program === "glut-loop").map(timeOf));
         const own = builds.map((b) => results.filter((r) => r.program === program && r.build === b)
             .map(timeOf).filter((v) => v !== null).map((v) => v - loop));
-        if (loop !== null && !Number.isNaN(loop) && own.every((vs) => vs.length)) {
+        if (!Number.isNaN(loop) && own.every((vs) => vs.length)) {
             lines.push("  the same beyond GLUT's loop alone" + own.map((vs) => ` | ${cell(vs, 2, " ms")}`).join("") +
                        (hasBaseline ? ` | ${(mean(own[0]) / mean(own[1])).toFixed(3)}` : ""));
         }

@@ -3,6 +3,7 @@
 // slot, and when a plan made for one frame still draws the next.
 #include "web/draw_plan.h"
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -76,9 +77,9 @@ std::string steps(const Plan &plan)
             text += "M" + std::to_string(s.first) + "+" + std::to_string(s.count);
             break;
         case STEP_DRAW:
-            text += s.mode == PLAN_POINTS ? "P" : s.mode == PLAN_LINES ? "L" : "T";
+            text += s.mode == GL_POINTS ? "P" : s.mode == GL_LINES ? "L" : "T";
             text += std::to_string(s.first) + "+" + std::to_string(s.count);
-            if (s.mode == PLAN_POINTS)
+            if (s.mode == GL_POINTS)
                 text += "@" + std::to_string(int(s.pointSize));
             if (!s.depthTest)
                 text += "~";
@@ -138,31 +139,31 @@ TEST(DrawPlan, JoinsLikeRunsWhateverTheirMatricesAndKeepsTheDrawOrder)
 {
     const Case cases[] = {
         {"three triangles under three matrices: one chunk, one draw",
-         {draw(PLAN_TRIANGLES, STORED_VERTICES, 0, 3, 0), draw(PLAN_TRIANGLES, STORED_VERTICES, 3, 3, 1),
-          draw(PLAN_TRIANGLES, STORED_VERTICES, 0, 3, 2)},
+         {draw(GL_TRIANGLES, STORED_VERTICES, 0, 3, 0), draw(GL_TRIANGLES, STORED_VERTICES, 3, 3, 1),
+          draw(GL_TRIANGLES, STORED_VERTICES, 0, 3, 2)},
          8, "M0+3 T0+9", "0/0 1/0 2/0 3/1 4/1 5/1 0/2 1/2 2/2", "0 1 2 3 4 5 6 7 8"},
         {"a line between triangles parts them, in order",
-         {draw(PLAN_TRIANGLES, STORED_VERTICES, 0, 3, 0), draw(PLAN_LINES, FRAME_VERTICES, 0, 2, 0),
-          draw(PLAN_TRIANGLES, STORED_VERTICES, 3, 3, 1)},
+         {draw(GL_TRIANGLES, STORED_VERTICES, 0, 3, 0), draw(GL_LINES, FRAME_VERTICES, 0, 2, 0),
+          draw(GL_TRIANGLES, STORED_VERTICES, 3, 3, 1)},
          8, "M0+2 T0+3 L3+2 T5+3", "0/0 1/0 2/0 1/0 2/0 3/1 4/1 5/1", "0 1 2 4 3 5 6 7"},
         {"more matrices than slots: a chunk for each two, slots counted from each chunk's first",
-         {draw(PLAN_TRIANGLES, STORED_VERTICES, 0, 3, 0), draw(PLAN_TRIANGLES, STORED_VERTICES, 3, 3, 1),
-          draw(PLAN_TRIANGLES, STORED_VERTICES, 0, 3, 2)},
+         {draw(GL_TRIANGLES, STORED_VERTICES, 0, 3, 0), draw(GL_TRIANGLES, STORED_VERTICES, 3, 3, 1),
+          draw(GL_TRIANGLES, STORED_VERTICES, 0, 3, 2)},
          2, "M0+2 T0+6 M2+1 T6+3", "0/0 1/0 2/0 3/1 4/1 5/1 0/0 1/0 2/0", "0 1 2 3 4 5 6 7 8"},
         {"a clear parts draws, not chunks, and is drawn as its own run; an empty run is left out",
-         {clear(1), draw(PLAN_LINES, FRAME_VERTICES, 0, 2, 0), draw(PLAN_TRIANGLES, STORED_VERTICES, 0, 0, 1),
-          clear(0), draw(PLAN_LINES, FRAME_VERTICES, 1, 2, 1)},
+         {clear(1), draw(GL_LINES, FRAME_VERTICES, 0, 2, 0), draw(GL_TRIANGLES, STORED_VERTICES, 0, 0, 1),
+          clear(0), draw(GL_LINES, FRAME_VERTICES, 1, 2, 1)},
          8, "C0 M0+2 L0+2 C3 L2+2", "1/0 2/0 0/1 1/1", "1 0 3 2"},
         {"points join only at the same size; lines at any",
-         {draw(PLAN_POINTS, STORED_VERTICES, 0, 1, 0, 5), draw(PLAN_POINTS, STORED_VERTICES, 1, 1, 0, 5),
-          draw(PLAN_POINTS, STORED_VERTICES, 2, 1, 0, 2), draw(PLAN_LINES, STORED_VERTICES, 3, 2, 0, 5),
-          draw(PLAN_LINES, STORED_VERTICES, 4, 2, 0, 2)},
+         {draw(GL_POINTS, STORED_VERTICES, 0, 1, 0, 5), draw(GL_POINTS, STORED_VERTICES, 1, 1, 0, 5),
+          draw(GL_POINTS, STORED_VERTICES, 2, 1, 0, 2), draw(GL_LINES, STORED_VERTICES, 3, 2, 0, 5),
+          draw(GL_LINES, STORED_VERTICES, 4, 2, 0, 2)},
          8, "M0+1 P0+2@5 P2+1@2 L3+4", "0/0 1/0 2/0 3/0 4/0 4/0 5/0", "0 1 2 3 4 5 6"},
         {"the depth test turned off parts draws",
-         {draw(PLAN_TRIANGLES, STORED_VERTICES, 0, 3, 0), draw(PLAN_TRIANGLES, STORED_VERTICES, 3, 3, 0, 1, 0)},
+         {draw(GL_TRIANGLES, STORED_VERTICES, 0, 3, 0), draw(GL_TRIANGLES, STORED_VERTICES, 3, 3, 0, 1, 0)},
          8, "M0+1 T0+3 T3+3~", "0/0 1/0 2/0 3/0 4/0 5/0", "0 1 2 3 4 5"},
         {"matrices numbered back from a later one start a chunk of their own",
-         {draw(PLAN_LINES, FRAME_VERTICES, 0, 2, 3), draw(PLAN_LINES, FRAME_VERTICES, 1, 2, 1)},
+         {draw(GL_LINES, FRAME_VERTICES, 0, 2, 3), draw(GL_LINES, FRAME_VERTICES, 1, 2, 1)},
          8, "M3+1 L0+2 M1+1 L2+2", "1/0 2/0 0/0 1/0", "1 0 3 2"},
     };
     for (const Case &c : cases) {
@@ -181,8 +182,8 @@ TEST(DrawPlan, CopiesEachRunsVerticesFromItsLeastToItsGreatestIndex)
     // counted from the copy; a later run's from after it.
     const Source s = numbered(7, {5, 3, 4, 6, 6});
     const Vertices sv = s.view(), none{};
-    const std::vector<::Run> runs = {draw(PLAN_TRIANGLES, STORED_VERTICES, 0, 3, 0),
-                                   draw(PLAN_LINES, STORED_VERTICES, 3, 2, 0)};
+    const std::vector<::Run> runs = {draw(GL_TRIANGLES, STORED_VERTICES, 0, 3, 0),
+                                   draw(GL_LINES, STORED_VERTICES, 3, 2, 0)};
     PlanOf p;
     makePlan(&p.plan, runs.data(), runs.size(), &none, &sv, 0, 4);
     EXPECT_EQ(vertices(p.plan), "3/0 4/0 5/0 6/0") << where;
@@ -192,9 +193,9 @@ TEST(DrawPlan, CopiesEachRunsVerticesFromItsLeastToItsGreatestIndex)
 
 TEST(DrawPlan, FitsTheNextFrameUntilItsRunsVerticesOrStoreDiffer)
 {
-    const std::vector<::Run> runs = {clear(1), draw(PLAN_TRIANGLES, STORED_VERTICES, 0, 3, 0),
-                                   draw(PLAN_LINES, FRAME_VERTICES, 0, 2, 1),
-                                   draw(PLAN_POINTS, STORED_VERTICES, 3, 1, 1, 5)};
+    const std::vector<::Run> runs = {clear(1), draw(GL_TRIANGLES, STORED_VERTICES, 0, 3, 0),
+                                   draw(GL_LINES, FRAME_VERTICES, 0, 2, 1),
+                                   draw(GL_POINTS, STORED_VERTICES, 3, 1, 1, 5)};
     const Vertices sv = store.view(), fv = frameOwn.view();
     PlanOf p;
     makePlan(&p.plan, runs.data(), runs.size(), &fv, &sv, 7, 8);
@@ -212,7 +213,7 @@ TEST(DrawPlan, FitsTheNextFrameUntilItsRunsVerticesOrStoreDiffer)
         {"a run's matrix", [](auto &r, auto &, auto &) { r[1].matrix = 1; }, false},
         {"a run's first index", [](auto &r, auto &, auto &) { r[1].first = 3; }, false},
         {"a run's count", [](auto &r, auto &, auto &) { r[2].count = 1; }, false},
-        {"a run's kind", [](auto &r, auto &, auto &) { r[2].mode = PLAN_POINTS; }, false},
+        {"a run's kind", [](auto &r, auto &, auto &) { r[2].mode = GL_POINTS; }, false},
         {"a run's source", [](auto &r, auto &, auto &) { r[2].source = STORED_VERTICES; }, false},
         {"the depth test", [](auto &r, auto &, auto &) { r[1].depthTest = 0; }, false},
         {"a clear in place of a draw", [](auto &r, auto &, auto &) { r[1] = clear(1); }, false},
