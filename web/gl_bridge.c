@@ -12,6 +12,7 @@
 #include "primitives.h"
 #include "gl_bridge.h"
 
+#include <emscripten/em_js.h>
 #include <emscripten/html5.h>
 
 #include <math.h>
@@ -101,7 +102,6 @@ static struct {
 static struct {
     int ready, wideIndices, slots;
     GLuint program, vertexBuffer, indexBuffer, scratchBuffer;
-    GLint transforms, pointSize;
     Plan plan;
     Vertex *scratch;
     size_t scratchCapacity;
@@ -1052,8 +1052,6 @@ static void prepare(void)
     glBindAttribLocation(gpu.program, 2, "slot");
     glLinkProgram(gpu.program);
     glUseProgram(gpu.program);
-    gpu.transforms = glGetUniformLocation(gpu.program, "transforms");
-    gpu.pointSize = glGetUniformLocation(gpu.program, "pointSize");
     glGenBuffers(1, &gpu.vertexBuffer);
     glGenBuffers(1, &gpu.indexBuffer);
     glGenBuffers(1, &gpu.scratchBuffer);
@@ -1077,21 +1075,93 @@ static void prepare(void)
     gpu.ready = 1;
 }
 
+/* ---- WebGL's calls of a frame, queued in the module's memory and made in
+ * one step into JavaScript (each step costs more than the call it makes) ---- */
+
+/* Each call is its number, then its arguments, a word each: */
+enum {
+    CALL_CLEAR_COLOR = 1,   /* red, green, blue, alpha */
+    CALL_CLEAR = 2,         /* mask */
+    CALL_DEPTH_TEST = 3,    /* on */
+    CALL_POINT_SIZE = 4,    /* size */
+    CALL_MATRICES = 5,      /* count, address of the first */
+    CALL_DRAW_ELEMENTS = 6, /* mode, count, byte offset of the first 32-bit index */
+    CALL_DRAW_ARRAYS = 7,   /* mode, first, count */
+    CALL_BUFFER_DATA = 8,   /* bytes, address: the array buffer's, streamed */
+};
+
+typedef union {
+    int32_t i;
+    float f;
+} Word;
+
+static struct {
+    Word *w;
+    size_t count, capacity;
+} calls;
+
+static Word *queue(int32_t call, size_t arguments)
+{
+    calls.w = growArray(calls.w, &calls.capacity, calls.count + 1 + arguments, sizeof(Word));
+    Word *w = &calls.w[calls.count];
+    w->i = call;
+    calls.count += 1 + arguments;
+    return w + 1;
+}
+
+static int32_t address(const void *p) { return (int32_t)(uintptr_t)p; }
+
+/* Makes the queued calls, in order, on the canvas's context, whose program
+ * is the layer's alone. */
+EM_JS(void, playCalls, (const Word *words, size_t count), {
+    var gl = GLctx, I = HEAP32, F = HEAPF32, i = words >> 2, end = i + count;
+    if (!playCalls.program) {
+        playCalls.program = gl.getParameter(gl.CURRENT_PROGRAM);
+        playCalls.transforms = gl.getUniformLocation(playCalls.program, "transforms");
+        playCalls.pointSize = gl.getUniformLocation(playCalls.program, "pointSize");
+    }
+    while (i < end) {
+        switch (I[i]) {
+        case 1: gl.clearColor(F[i + 1], F[i + 2], F[i + 3], F[i + 4]); i += 5; break;
+        case 2: gl.clear(I[i + 1]); i += 2; break;
+        case 3: if (I[i + 1]) gl.enable(gl.DEPTH_TEST); else gl.disable(gl.DEPTH_TEST); i += 2; break;
+        case 4: gl.uniform1f(playCalls.pointSize, F[i + 1]); i += 2; break;
+        case 5:
+            gl.uniformMatrix4fv(playCalls.transforms, false,
+                                F.subarray(I[i + 2] >> 2, (I[i + 2] >> 2) + 16 * I[i + 1]));
+            i += 3;
+            break;
+        case 6: gl.drawElements(I[i + 1], I[i + 2], gl.UNSIGNED_INT, I[i + 3]); i += 4; break;
+        case 7: gl.drawArrays(I[i + 1], I[i + 2], I[i + 3]); i += 4; break;
+        case 8:
+            gl.bufferData(gl.ARRAY_BUFFER, HEAPU8.subarray(I[i + 2], I[i + 2] + I[i + 1]),
+                          gl.STREAM_DRAW);
+            i += 3;
+            break;
+        default: throw new Error("the GL layer queued an unknown call " + I[i]);
+        }
+    }
+})
+
+static void play(void)
+{
+    if (calls.count > 0)
+        playCalls(calls.w, calls.count);
+    calls.count = 0;
+}
+
 static void setDepthTest(int on)
 {
     if (on == gpu.depthTest)
         return;
-    if (on)
-        glEnable(GL_DEPTH_TEST);
-    else
-        glDisable(GL_DEPTH_TEST);
+    queue(CALL_DEPTH_TEST, 1)->i = on;
     gpu.depthTest = on;
 }
 
 static void setPointSize(unsigned mode, float size)
 {
     if (mode == GL_POINTS && size != gpu.pointSizeSet) {
-        glUniform1f(gpu.pointSize, size);
+        queue(CALL_POINT_SIZE, 1)->f = size;
         gpu.pointSizeSet = size;
     }
 }
@@ -1100,10 +1170,19 @@ static void clearAs(const Run *run)
 {
     const float *c = run->clearColour;
     if (memcmp(c, gpu.clearColour, sizeof gpu.clearColour) != 0) {
-        glClearColor(c[0], c[1], c[2], c[3]);
+        Word *w = queue(CALL_CLEAR_COLOR, 4);
+        for (int k = 0; k < 4; ++k)
+            w[k].f = c[k];
         memcpy(gpu.clearColour, c, sizeof gpu.clearColour);
     }
-    glClear(run->clearMask);
+    queue(CALL_CLEAR, 1)->i = (int32_t)run->clearMask;
+}
+
+static void setMatrices(const Matrix *first, size_t count)
+{
+    Word *w = queue(CALL_MATRICES, 2);
+    w[0].i = (int32_t)count;
+    w[1].i = address(first);
 }
 
 /* The frame by its plan, made again, and handed to WebGL, when the frame's
@@ -1127,17 +1206,20 @@ static void drawPlanned(void)
             clearAs(&frame.runs[step->run]);
             break;
         case STEP_MATRICES:
-            glUniformMatrix4fv(gpu.transforms, (GLsizei)step->count, GL_FALSE,
-                               frame.matrices[step->first].m);
+            setMatrices(&frame.matrices[step->first], step->count);
             break;
-        case STEP_DRAW:
+        case STEP_DRAW: {
             setDepthTest(step->depthTest);
             setPointSize(step->mode, step->pointSize);
-            glDrawElements(step->mode, (GLsizei)step->count, GL_UNSIGNED_INT,
-                           (const void *)(uintptr_t)(step->first * sizeof(uint32_t)));
+            Word *w = queue(CALL_DRAW_ELEMENTS, 3);
+            w[0].i = (int32_t)step->mode;
+            w[1].i = (int32_t)step->count;
+            w[2].i = (int32_t)(step->first * sizeof(uint32_t));
             break;
         }
+        }
     }
+    play();
 }
 
 /* The frame run by run, each one's vertices gathered in order. */
@@ -1153,7 +1235,7 @@ static void drawGathered(void)
             continue;
         setDepthTest(run->depthTest);
         if (run->matrix != gpu.matrix) {
-            glUniformMatrix4fv(gpu.transforms, 1, GL_FALSE, frame.matrices[run->matrix].m);
+            setMatrices(&frame.matrices[run->matrix], 1);
             gpu.matrix = run->matrix;
         }
         setPointSize(run->mode, run->pointSize);
@@ -1161,10 +1243,17 @@ static void drawGathered(void)
         gpu.scratch = growArray(gpu.scratch, &gpu.scratchCapacity, run->count, sizeof(Vertex));
         for (uint32_t k = 0; k < run->count; ++k)
             gpu.scratch[k] = from->v[from->index[run->first + k]];
-        glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(run->count * sizeof(Vertex)), gpu.scratch,
-                     GL_STREAM_DRAW);
-        glDrawArrays(run->mode, 0, (GLsizei)run->count);
+        Word *w = queue(CALL_BUFFER_DATA, 2);
+        w[0].i = (int32_t)(run->count * sizeof(Vertex));
+        w[1].i = address(gpu.scratch);
+        w = queue(CALL_DRAW_ARRAYS, 3);
+        w[0].i = (int32_t)run->mode;
+        w[1].i = 0;
+        w[2].i = (int32_t)run->count;
+        /* the scratch buffer is filled again for the next run */
+        play();
     }
+    play();
     gpu.matrix = UINT32_MAX; /* the matrices are numbered again from the next frame */
 }
 

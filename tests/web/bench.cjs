@@ -90,9 +90,10 @@ function frameCounter() {
 }
 
 // Runs in the page before its scripts: every WebGL call counted, its draws,
-// and the bytes handed to buffers and textures.
+// the bytes handed to buffers and textures, and the milliseconds inside the
+// calls (where an engine draws as it is called, its drawing).
 function glCounter() {
-    const c = window.benchGl = {calls: 0, draws: 0, bytes: 0};
+    const c = window.benchGl = {calls: 0, draws: 0, bytes: 0, ms: 0};
     const sizeOf = (data) => (data && typeof data === "object" && "byteLength" in data ? data.byteLength : 0);
     const uploads = {
         bufferData: (a) => sizeOf(a[1]),
@@ -117,7 +118,12 @@ function glCounter() {
                     ++c.draws;
                 if (upload)
                     c.bytes += upload(args);
-                return fn.apply(this, args);
+                const t0 = performance.now();
+                try {
+                    return fn.apply(this, args);
+                } finally {
+                    c.ms += performance.now() - t0;
+                }
             };
         }
     }
@@ -278,7 +284,7 @@ async function counting(web, browser, file) {
     await page.close();
     const frames = b.frames - a.frames;
     return {calls: (b.calls - a.calls) / frames, draws: (b.draws - a.draws) / frames,
-            bytes: (b.bytes - a.bytes) / frames};
+            bytes: (b.bytes - a.bytes) / frames, glMs: (b.ms - a.ms) / frames};
 }
 
 // ---- Lighthouse, in Debian's Chromium, against the staged site ----
@@ -364,6 +370,11 @@ function printEngine(engine, results, hasBaseline) {
     const rows = [
         ["script per frame (DevTools)", (r) => r.scriptMs, 2, " ms", true],
         ["time in the handlers per frame", (r) => r.handlerMs, 2, " ms", true],
+        ["time inside WebGL's calls per frame", (r) => r.glMs, 2, " ms", true],
+        // Where the engine draws inside its WebGL calls (WebKit on llvmpipe),
+        // the handlers' time holds the drawing: this is the script's own.
+        ["the handlers beyond WebGL's calls", (r) => (r.handlerMs === null ? null : r.handlerMs - r.glMs),
+         2, " ms", true],
         ["WebGL calls per frame", (r) => r.calls, 0, "", true],
         ["draws per frame", (r) => r.draws, 0, "", true],
         ["bytes uploaded per frame", (r) => r.bytes, 0, "", true],
