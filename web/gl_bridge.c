@@ -1078,7 +1078,8 @@ static void prepare(void)
 /* ---- WebGL's calls of a frame, queued in the module's memory and made in
  * one step into JavaScript (each step costs more than the call it makes) ---- */
 
-/* Each call is its number, then its arguments, a word each: */
+/* Each call is its number (as playCalls below reads it), then its arguments,
+ * a word each: */
 enum {
     CALL_CLEAR_COLOR = 1,   /* red, green, blue, alpha */
     CALL_CLEAR = 2,         /* mask */
