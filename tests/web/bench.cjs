@@ -91,7 +91,9 @@ function frameCounter() {
 
 // Runs in the page before its scripts: every WebGL call counted, its draws,
 // the bytes handed to buffers and textures, and the milliseconds inside the
-// calls (where an engine draws as it is called, its drawing).
+// draws (where an engine draws as it is called, its drawing). The draws
+// alone are timed: a timer around each of the baseline's 2 100 calls would
+// cost more than many of the calls themselves.
 function glCounter() {
     const c = window.benchGl = {calls: 0, draws: 0, bytes: 0, ms: 0};
     const sizeOf = (data) => (data && typeof data === "object" && "byteLength" in data ? data.byteLength : 0);
@@ -114,10 +116,11 @@ function glCounter() {
             const upload = uploads[name];
             proto[name] = function (...args) {
                 ++c.calls;
-                if (draw)
-                    ++c.draws;
                 if (upload)
                     c.bytes += upload(args);
+                if (!draw)
+                    return fn.apply(this, args);
+                ++c.draws;
                 const t0 = performance.now();
                 try {
                     return fn.apply(this, args);
@@ -284,7 +287,7 @@ async function counting(web, browser, file) {
     await page.close();
     const frames = b.frames - a.frames;
     return {calls: (b.calls - a.calls) / frames, draws: (b.draws - a.draws) / frames,
-            bytes: (b.bytes - a.bytes) / frames, glMs: (b.ms - a.ms) / frames};
+            bytes: (b.bytes - a.bytes) / frames, drawMs: (b.ms - a.ms) / frames};
 }
 
 // ---- Lighthouse, in Debian's Chromium, against the staged site ----
@@ -370,10 +373,10 @@ function printEngine(engine, results, hasBaseline) {
     const rows = [
         ["script per frame (DevTools)", (r) => r.scriptMs, 2, " ms", true],
         ["time in the handlers per frame", (r) => r.handlerMs, 2, " ms", true],
-        ["time inside WebGL's calls per frame", (r) => r.glMs, 2, " ms", true],
-        // Where the engine draws inside its WebGL calls (WebKit on llvmpipe),
-        // the handlers' time holds the drawing: this is the script's own.
-        ["the handlers beyond WebGL's calls", (r) => (r.handlerMs === null ? null : r.handlerMs - r.glMs),
+        ["time inside WebGL's draws per frame", (r) => r.drawMs, 2, " ms", true],
+        // Where the engine draws inside its draw calls (WebKit on llvmpipe),
+        // the handlers' time holds the drawing; without it, the script's.
+        ["the handlers beyond WebGL's draws", (r) => (r.handlerMs === null ? null : r.handlerMs - r.drawMs),
          2, " ms", true],
         ["WebGL calls per frame", (r) => r.calls, 0, "", true],
         ["draws per frame", (r) => r.draws, 0, "", true],
