@@ -2,8 +2,9 @@
 // A benchmark of the browser edition, not a test: per engine and page, the
 // script time per frame, WebGL calls, draws and bytes uploaded per frame,
 // the time inside the draws (and in Firefox and WebKit the handlers' time
-// beyond it, where WebKit's drawing is not), frames per second at CPU throttling 1, 4 and 6 (Chromium's; the others
-// at 1 alone), the time to the first frame and the page's weight, and
+// beyond it, where WebKit's drawing is not), frames per second at CPU
+// throttling 1, 4 and 6 (Chromium's; the others at 1 alone), the time to the
+// first frame and the page's weight, and
 // Lighthouse's mobile figures. Chromium is measured twice: composited on the
 // GPU (SwiftShader), as a phone composites, and as the browser tests run it
 // (--disable-gpu: software compositing, which reads the canvas back on the
