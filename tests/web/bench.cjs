@@ -4,16 +4,17 @@
 // the time inside the draws (and in Firefox and WebKit the handlers' time
 // beyond it, where WebKit's drawing is not), frames per second at CPU
 // throttling 1, 4 and 6 (Chromium's; the others at 1 alone), the time to the
-// first frame and the page's weight, and
-// Lighthouse's mobile figures. Chromium is measured twice: composited on the
-// GPU (SwiftShader), as a phone composites, and as the browser tests run it
-// (--disable-gpu: software compositing, which reads the canvas back on the
-// page's main thread each frame, waiting for SwiftShader to draw it); with --baseline SITE the same for another
-// build's site beside it, measured in the order A B B A (A: this build's
-// site, B: the baseline). A page with nothing but a WebGL clear per frame
-// is measured beside them, to tell the engine's own pace from the page's,
-// and one with GLUT's loop alone (its idle timer, animation frame and a
-// clear), to tell the script every viewer page pays from its own.
+// first frame and the page's weight, and Lighthouse's mobile figures.
+// Chromium is measured twice: composited on the GPU (SwiftShader), as a
+// phone composites, and as the browser tests run it (--disable-gpu:
+// software compositing, which reads the canvas back on the page's main
+// thread each frame, waiting for SwiftShader to draw it). With --baseline
+// SITE the same for another build's site beside it, measured in the order
+// A B B A (A: this build's site, B: the baseline). A page with nothing but a
+// WebGL clear per frame is measured beside them, to tell the engine's own
+// pace from the page's, and one with GLUT's loop alone (its idle timer,
+// animation frame and a clear), to tell the script every viewer page pays
+// from its own.
 // scripts/bench-web builds the site and the tools and runs this.
 // usage: tests/web/bench.cjs [--baseline SITE] [--engines chromium,chromium-software,firefox,webkit]
 //                           [--no-lighthouse]
