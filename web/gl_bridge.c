@@ -1127,11 +1127,15 @@ EM_JS(void, playCalls, (const Word *words, size_t count), {
         case 2: gl.clear(I[i + 1]); i += 2; break;
         case 3: if (I[i + 1]) gl.enable(gl.DEPTH_TEST); else gl.disable(gl.DEPTH_TEST); i += 2; break;
         case 4: gl.uniform1f(playCalls.pointSize, F[i + 1]); i += 2; break;
-        case 5:
-            gl.uniformMatrix4fv(playCalls.transforms, false,
-                                F.subarray(I[i + 2] >> 2, (I[i + 2] >> 2) + 16 * I[i + 1]));
+        case 5: {
+            /* The same matrices' view serves every frame, until the heap or they move. */
+            var first = I[i + 2] >> 2, length = 16 * I[i + 1], view = playCalls.matrices;
+            if (!view || view.buffer !== F.buffer || view.byteOffset !== 4 * first || view.length !== length)
+                view = playCalls.matrices = F.subarray(first, first + length);
+            gl.uniformMatrix4fv(playCalls.transforms, false, view);
             i += 3;
             break;
+        }
         case 6: gl.drawElements(I[i + 1], I[i + 2], gl.UNSIGNED_INT, I[i + 3]); i += 4; break;
         case 7: gl.drawArrays(I[i + 1], I[i + 2], I[i + 3]); i += 4; break;
         case 8:
