@@ -24,8 +24,8 @@ constexpr int soakSide = 16;
 // at its last two quarters (see memory_growth.h), 50 000 frames in all. On a
 // loaded machine a healthy beamscene rose by 4 MB in one phase's later half
 // (84 bytes a frame over them all); the planted leak of 256 bytes a frame
-// showed as 199 to 438 bytes a frame, in lumps of up to 10 MB. The bound
-// lies between, about as far from each.
+// (on pages of its own, tests/window/leak_fixture.cpp) shows as 255 to 257
+// in every stretch. The bound lies between.
 constexpr double growthBoundBytesPerFrame = 128;
 
 struct SoakPhase {
@@ -216,9 +216,8 @@ TEST_P(ViewerSoak, DrawsOverAHundredThousandFramesWithoutGrowingOrLosingItsCamer
 INSTANTIATE_TEST_SUITE_P(Viewers, ViewerSoak, testing::ValuesIn(allViewers()), viewerTestName);
 
 // The check itself: beamscene, the faster viewer, through its own plan with
-// a library preloaded beside the probe that leaks 256 bytes a frame. The
-// plan's phases must be this long: a leak first fills the holes each
-// full-size excursion leaves in the heap (a few MB), and only then grows.
+// a library preloaded beside the probe that leaks 256 bytes a frame, judged
+// as the soak judges the viewers.
 TEST(SoakMemoryCheck, FindsAPlantedLeakOfAFewHundredBytesAFrame)
 {
     ViewerFacts leaking = beamscene();
