@@ -17,7 +17,7 @@ void *growArray(void *array, size_t *capacity, size_t needed, size_t size)
         next *= 2;
     void *grown = realloc(array, next * size);
     if (grown == NULL) {
-        fprintf(stderr, "the frame's vertices do not fit in the module's memory\n");
+        fprintf(stderr, "the frame's drawing does not fit in the module's memory\n");
         abort();
     }
     *capacity = next;
