@@ -1,7 +1,8 @@
 // beamscene: the beam scene under an orbiting camera.
 #include "beamscene.h"
+#include "viewer/program.h"
 
 int main(int argc, char **argv)
 {
-    return runViewer(argc, argv, beamscene::settings);
+    return runProgram(argc, argv, beamscene::settings, facts::beamscene);
 }

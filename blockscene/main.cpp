@@ -1,7 +1,8 @@
 // blockscene: the block scene under an orbiting camera.
 #include "blockscene.h"
+#include "viewer/program.h"
 
 int main(int argc, char **argv)
 {
-    return runViewer(argc, argv, blockscene::settings);
+    return runProgram(argc, argv, blockscene::settings, facts::blockscene);
 }

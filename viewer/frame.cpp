@@ -18,10 +18,15 @@ constexpr float nearPlane = 0.1f;  // a float constant, widened for glOrtho
 
 int runViewer(int argc, char **argv, const ViewerSettings &settings)
 {
+    glutInit(&argc, argv);
+    return runViewerAfterInit(argc, argv, settings);
+}
+
+int runViewerAfterInit(int argc, char **argv, const ViewerSettings &settings)
+{
     active = settings;
     const char *name = (argc > 0 && argv[0] != nullptr) ? argv[0] : settings.title;
 
-    glutInit(&argc, argv);
     openViewerWindow(settings);
 
     quadric = gluNewQuadric();

@@ -25,6 +25,8 @@ extern GLUquadric *quadric;
 // Runs the start-up sequence and the event loop. Returns 0 if the loop ever
 // returns, 1 if the quadric object cannot be created.
 int runViewer(int argc, char **argv, const ViewerSettings &settings);
+// The same after glutInit, which has left argc and argv.
+int runViewerAfterInit(int argc, char **argv, const ViewerSettings &settings);
 
 // The start-up sequence's window, after glutInit: display mode (if set),
 // size, the window, the reshape and the settings' handlers, clear colour and

@@ -1,0 +1,51 @@
+// The Linux programs' watch over their start and their X connection: freeglut's
+// errors, and X's errors and a lost server each told in one line, status 1,
+// in place of Xlib's dump of the failed request.
+#include "freeglut/glut_errors.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::string program;
+
+// Xlib's handlers may not call back into Xlib to talk to the server, and the
+// libraries' exit handlers would: the program ends at once.
+int onXError(Display *display, XErrorEvent *error)
+{
+    char text[256] = "";
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fflush(stdout);
+    std::fprintf(stderr,
+                 "%s: the X server refused request %d.%d on its window (%s); "
+                 "was the window destroyed by another program?\n",
+                 program.c_str(), error->request_code, error->minor_code, text);
+    std::_Exit(1);
+}
+
+int onXConnectionLost(Display *display)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: lost the connection to the X server %s\n", program.c_str(),
+                 DisplayString(display));
+    std::_Exit(1);
+}
+
+}  // namespace
+
+void watchTarget(const StartWatch &watch)
+{
+    program = watch.program;
+    watchGlutErrors(watch);
+    XSetErrorHandler(onXError);
+    XSetIOErrorHandler(onXConnectionLost);
+}
+
+std::string manualPlace(const std::string &name)
+{
+    return "man " + name;
+}

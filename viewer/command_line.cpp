@@ -1,0 +1,211 @@
+// The programs' command line: early answers, usage, and the arguments GLUT
+// cannot use; see command_line.h.
+#include "command_line.h"
+
+#include <cctype>
+#include <cstring>
+
+#ifndef VIEWERS_VERSION
+#error "VIEWERS_VERSION is set by viewer/CMakeLists.txt from the project's version"
+#endif
+
+namespace {
+
+// freeglut 3.4's glutInit reads these (fg_init.c), in this order of checks.
+constexpr GlutOption options[] = {
+    {"-display", "NAME", "open the window on X display NAME instead of $DISPLAY"},
+    {"-geometry", "[WxH][+X+Y]", "place the window at X, Y (the program keeps its own size)"},
+    {"-iconic", nullptr, "ask the window manager to start the window iconified"},
+    {"-direct", nullptr, "insist on direct rendering"},
+    {"-indirect", nullptr, "render through the X server"},
+    {"-gldebug", nullptr, "report OpenGL errors on standard error"},
+    {"-sync", nullptr, "make X calls synchronous, for debugging"},
+};
+
+const GlutOption *findOption(std::string_view word)
+{
+    for (const GlutOption &o : options)
+        if (word == o.name)
+            return &o;
+    return nullptr;
+}
+
+// XParseGeometry's ReadInteger: an optional sign, then digits. Returns the
+// characters it passes over, which a lone sign is; 0 for none.
+size_t readInteger(std::string_view text)
+{
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+        ++i;
+    return i;
+}
+
+std::string quoted(std::string_view word)
+{
+    return "'" + std::string(word) + "'";
+}
+
+std::string helpHint(const std::string &program)
+{
+    return " (" + program + " --help lists the options)";
+}
+
+}  // namespace
+
+std::span<const GlutOption> glutOptions()
+{
+    return options;
+}
+
+EarlyAnswer earlyAnswer(std::span<const std::string> arguments)
+{
+    for (const std::string &a : arguments) {
+        if (a == "--help")
+            return EarlyAnswer::help;
+        if (a == "--version")
+            return EarlyAnswer::version;
+    }
+    return EarlyAnswer::none;
+}
+
+std::string programName(const char *argv0, const facts::Viewer &table)
+{
+    if (argv0 == nullptr || *argv0 == '\0')
+        return table.program;
+    const char *slash = std::strrchr(argv0, '/');
+    const char *base = slash ? slash + 1 : argv0;
+    return *base ? base : table.program;
+}
+
+std::string usageText(const std::string &program, const facts::Viewer &table,
+                      std::string_view manualPlace)
+{
+    std::string text = "usage: " + program + " [GLUT options]\n";
+    text += "Shows its scene in a window titled \"" + std::string(table.title) + "\", " +
+            std::to_string(table.width) + " x " + std::to_string(table.height) +
+            ", under a camera that orbits it.\n\nGLUT's options:\n";
+    const auto pad = [](std::string s, size_t width) {
+        if (s.size() < width)
+            s.append(width - s.size(), ' ');
+        else
+            s += "  ";
+        return s;
+    };
+    for (const GlutOption &o : options) {
+        std::string left = std::string("  ") + o.name;
+        if (o.value)
+            left += std::string(" ") + o.value;
+        text += pad(left, 28) + o.words + "\n";
+    }
+    text += pad("  --help", 28) + "print this and end\n";
+    text += pad("  --version", 28) + "print the version and end\n";
+
+    text += table.eitherCase ? "\nKeys, letters in either case:\n" : "\nKeys, lower case only:\n";
+    // Neighbouring keys that do the same share a line, as in the manual.
+    const std::span<const facts::Key> keys = table.keys;
+    for (size_t i = 0; i < keys.size();) {
+        size_t j = i;
+        std::string names;
+        while (j < keys.size() && std::strcmp(keys[j].words, keys[i].words) == 0) {
+            if (!names.empty())
+                names += ' ';
+            names += keys[j].key;
+            ++j;
+        }
+        text += pad("  " + names, 10) + keys[i].words + "\n";
+        i = j;
+    }
+    text += "There is no quit key: close the window to end the program.\n";
+    if (!manualPlace.empty())
+        text += "\nThe manual: " + std::string(manualPlace) + "\n";
+    return text;
+}
+
+std::string versionText(const std::string &program)
+{
+    return program + " " VIEWERS_VERSION "\n";
+}
+
+bool geometryReads(std::string_view text)
+{
+    // As XParseGeometry does it (libX11's ParseGeom.c): a size, an offset
+    // pair, both or one; any character left over, or nothing read, is no
+    // geometry.
+    size_t i = 0;
+    bool read = false;
+    if (i < text.size() && text[i] == '=')
+        ++i;
+    const auto at = [&](size_t k) { return k < text.size() ? text[k] : '\0'; };
+    if (at(i) != '+' && at(i) != '-' && at(i) != 'x' && at(i) != 'X') {
+        const size_t n = readInteger(text.substr(i));
+        if (n == 0)
+            return false;
+        i += n;
+        read = true;
+    }
+    if (at(i) == 'x' || at(i) == 'X') {
+        ++i;
+        const size_t n = readInteger(text.substr(i));
+        if (n == 0)
+            return false;
+        i += n;
+        read = true;
+    }
+    // An x offset, then perhaps a y offset, each after its own sign.
+    for (int coordinate = 0; coordinate < 2 && (at(i) == '+' || at(i) == '-'); ++coordinate) {
+        ++i;
+        const size_t n = readInteger(text.substr(i));
+        if (n == 0)
+            return false;
+        i += n;
+        read = true;
+    }
+    return read && i == text.size();
+}
+
+std::optional<std::string> refusedByGlut(const std::string &program,
+                                         std::span<const std::string> arguments)
+{
+    bool direct = false, indirect = false;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const GlutOption *o = findOption(arguments[i]);
+        if (o == nullptr)
+            continue;
+        if (o->value) {
+            if (i + 1 == arguments.size())
+                return program + ": option " + quoted(o->name) + " needs a value, " + o->value +
+                       helpHint(program);
+            ++i;
+            continue;
+        }
+        direct = direct || arguments[i] == "-direct";
+        indirect = indirect || arguments[i] == "-indirect";
+        if (direct && indirect)
+            return program + ": options '-direct' and '-indirect' exclude each other";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> unusedArgument(const std::string &program,
+                                          std::span<const std::string> given,
+                                          std::span<const std::string> left)
+{
+    for (size_t i = 0; i < given.size(); ++i) {
+        const GlutOption *o = findOption(given[i]);
+        if (o == nullptr || o->value == nullptr || i + 1 == given.size())
+            continue;
+        if (given[i] == "-geometry" && !geometryReads(given[i + 1]))
+            return program + ": option '-geometry' takes " + o->value + ", not " +
+                   quoted(given[i + 1]) + helpHint(program);
+        ++i;
+    }
+    if (left.empty())
+        return std::nullopt;
+    const std::string &word = left.front();
+    if (word.size() > 1 && word[0] == '-')
+        return program + ": unknown option " + quoted(word) + helpHint(program);
+    return program + ": unexpected argument " + quoted(word) + ", as the program reads no files" +
+           helpHint(program);
+}

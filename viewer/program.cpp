@@ -1,0 +1,35 @@
+// The programs' main, on the command line's decisions (command_line.h) and
+// the target's watch (target.h).
+#include "program.h"
+
+#include "command_line.h"
+#include "target.h"
+
+#include <GL/glut.h>
+
+#include <cstdio>
+
+int runProgram(int argc, char **argv, const ViewerSettings &settings, const facts::Viewer &table)
+{
+    const std::string program = programName(argc > 0 ? argv[0] : nullptr, table);
+    const std::vector<std::string> given(argv + (argc > 0 ? 1 : 0), argv + argc);
+    switch (earlyAnswer(given)) {
+    case EarlyAnswer::help:
+        std::fputs(usageText(program, table, manualPlace(program)).c_str(), stdout);
+        return 0;
+    case EarlyAnswer::version:
+        std::fputs(versionText(program).c_str(), stdout);
+        return 0;
+    case EarlyAnswer::none:
+        break;
+    }
+
+    watchTarget(StartWatch{program, refusedByGlut(program, given)});
+    glutInit(&argc, argv);
+    const std::vector<std::string> left(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (const auto unused = unusedArgument(program, given, left)) {
+        std::fprintf(stderr, "%s\n", unused->c_str());
+        return badCommandLineStatus;
+    }
+    return runViewerAfterInit(argc, argv, settings);
+}
