@@ -277,6 +277,34 @@ void XClient::unmap(Window w)
     checkNoError(dpy_, "XUnmapWindow");
 }
 
+void XClient::destroy(Window w)
+{
+    XDestroyWindow(dpy_, w);
+    checkNoError(dpy_, "XDestroyWindow");
+}
+
+void XClient::watchNewWindows()
+{
+    XSelectInput(dpy_, DefaultRootWindow(dpy_), SubstructureNotifyMask);
+    checkNoError(dpy_, "XSelectInput");
+    windowsMade_ = 0;
+}
+
+size_t XClient::windowsMade()
+{
+    XSync(dpy_, False);
+    XEvent event;
+    while (XCheckTypedWindowEvent(dpy_, DefaultRootWindow(dpy_), CreateNotify, &event))
+        ++windowsMade_;
+    return windowsMade_;
+}
+
+void XClient::killOwner(Window w)
+{
+    XKillClient(dpy_, w);
+    checkNoError(dpy_, "XKillClient");
+}
+
 void XClient::map(Window w)
 {
     XMapWindow(dpy_, w);

@@ -73,6 +73,15 @@ public:
     void resize(XWindow w, int width, int height);
     void unmap(XWindow w);
     void map(XWindow w);
+    // What another client can do to the window behind its owner's back:
+    // destroy it (its owner's next request on it fails), or close the
+    // owner's connection (XKillClient, as xkill does).
+    void destroy(XWindow w);
+    // Windows made on the screen from now on: watchNewWindows starts the
+    // count (CreateNotify on the root), windowsMade reads it.
+    void watchNewWindows();
+    size_t windowsMade();
+    void killOwner(XWindow w);
     // The request a window manager sends when the user closes the window.
     void sendDeleteWindow(XWindow w);
     // A pager's _NET_CLOSE_WINDOW request to the window manager, which then
@@ -109,6 +118,7 @@ private:
     KeyboardFocus keyboardFocus_;
     int minKeycode_ = 0, maxKeycode_ = 0, symsPerCode_ = 0;
     std::vector<XKeySym> keymap_;
+    size_t windowsMade_ = 0;
 };
 
 }  // namespace wintest

@@ -8,6 +8,7 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -186,13 +187,57 @@ TEST_P(ViewerAbuse, ClosingFromTheWindowManagerEndsWithStatusZero)
 
 INSTANTIATE_TEST_SUITE_P(Viewers, ViewerAbuse, testing::ValuesIn(allViewers()), viewerTestName);
 
+// A window destroyed or a connection closed by another client, as a user's
+// xkill or a desktop's crash would: one line naming the program, status 1,
+// and none of Xlib's own report of the failed request.
+struct LossCase {
+    const char *name;
+    void (XClient::*act)(XWindow);
+    const char *lineMentions;
+};
+
+const LossCase lossCases[] = {
+    {"WindowDestroyed", &XClient::destroy, "destroyed by another program"},
+    {"ConnectionKilled", &XClient::killOwner, "lost the connection to the X server"},
+};
+
+class ViewerLoss : public testing::TestWithParam<std::tuple<ViewerFacts, LossCase>> {};
+
+TEST_P(ViewerLoss, EndsWithOneLineAndStatusOne)
+{
+    const auto &[facts, loss] = GetParam();
+    ViewerRun run(facts);
+    run.waitFrames(2);
+    (run.x().*loss.act)(run.window());
+
+    const std::optional<ExitStatus> status = run.process().waitFor(std::chrono::seconds(10));
+    ASSERT_TRUE(status) << "still running 10 s after the window was taken away\n" << run.diagnostics();
+    EXPECT_TRUE(status->exited && status->code == 1)
+        << "expected exit status 1, got " << status->describe() << "\n" << run.diagnostics();
+    const std::string err = run.process().standardError();
+    const std::string expected = facts.name + ": ";
+    EXPECT_EQ(err.rfind(expected, 0), 0u) << "expected one line beginning \"" << expected << "\", got \""
+                                         << err << "\"";
+    EXPECT_NE(err.find(loss.lineMentions), std::string::npos)
+        << "expected the line to say \"" << loss.lineMentions << "\", got \"" << err << "\"";
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "expected one line, got \"" << err << "\"";
+    EXPECT_EQ(err.find("X Error of failed request"), std::string::npos) << "Xlib's own report: " << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Viewers, ViewerLoss, testing::Combine(testing::ValuesIn(allViewers()), testing::ValuesIn(lossCases)),
+    [](const testing::TestParamInfo<std::tuple<ViewerFacts, LossCase>> &param) {
+        return std::get<0>(param.param).name + "_" + std::get<1>(param.param).name;
+    });
+
 // GLUT's command-line options.
 struct OptionCase {
     std::string name;
     std::vector<std::string> arguments;
     bool displayInEnvironment;
-    bool runs;                         // false: exits non-zero with a message
+    bool runs;                         // false: exits with the status below and a message
     std::optional<Geometry> position;  // where a running window must be; its size is the program's
+    int status;                        // for one that exits: 2 for a bad command line
     std::string messageMentions;       // for one that exits
 };
 
@@ -201,17 +246,26 @@ void PrintTo(const OptionCase &c, std::ostream *out)
     *out << c.name;
 }
 
+// A command line refused is status 2 and names the argument; GLUT's own
+// failures to start (no display) are status 1.
 const std::vector<OptionCase> optionCases{
-    {"GeometryPlacesTheWindow", {"-geometry", "+50+60"}, true, true, Geometry{50, 60, 0, 0}, ""},
-    {"DisplayOptionChoosesTheServer", {"-display", displayPlaceholder}, false, true, std::nullopt, ""},
-    {"UnknownArgumentsAreIgnored", {"--frobnicate", "-zz", "extra", "words"}, true, true,
-     std::nullopt, ""},
-    {"GeometryWithoutValueIsRefused", {"-geometry"}, true, false, std::nullopt, "-geometry"},
-    {"DisplayWithoutValueIsRefused", {"-display"}, true, false, std::nullopt, "-display"},
-    {"DirectWithIndirectIsRefused", {"-direct", "-indirect"}, true, false, std::nullopt, "-direct"},
+    {"GeometryPlacesTheWindow", {"-geometry", "+50+60"}, true, true, Geometry{50, 60, 0, 0}, 0, ""},
+    {"GeometryWithASizePlacesTheWindow", {"-geometry", "800x800-0+40"}, true, true, std::nullopt, 0, ""},
+    {"DisplayOptionChoosesTheServer", {"-display", displayPlaceholder}, false, true, std::nullopt, 0, ""},
+    {"FlagsAreTaken", {"-iconic", "-sync", "-gldebug", "-direct"}, true, true, std::nullopt, 0, ""},
+    {"UnknownOptionIsNamed", {"--frobnicate"}, true, false, std::nullopt, 2, "unknown option '--frobnicate'"},
+    {"UnknownShortOptionIsNamed", {"-bogus"}, true, false, std::nullopt, 2, "unknown option '-bogus'"},
+    {"StrayWordIsNamed", {"foo"}, true, false, std::nullopt, 2, "unexpected argument 'foo'"},
+    {"StrayWordAfterGoodOptionsIsNamed", {"-geometry", "+1+1", "-iconic", "extra", "words"}, true, false,
+     std::nullopt, 2, "'extra'"},
+    {"MalformedGeometryIsNamed", {"-geometry", "bogus"}, true, false, std::nullopt, 2, "'bogus'"},
+    {"GeometryWithHalfASizeIsNamed", {"-geometry", "800x"}, true, false, std::nullopt, 2, "'800x'"},
+    {"GeometryWithoutValueIsRefused", {"-geometry"}, true, false, std::nullopt, 2, "'-geometry' needs a value"},
+    {"DisplayWithoutValueIsRefused", {"-display"}, true, false, std::nullopt, 2, "'-display' needs a value"},
+    {"DirectWithIndirectIsRefused", {"-direct", "-indirect"}, true, false, std::nullopt, 2, "'-direct'"},
     // No server takes a display number this high: -displayfd counts up from 0.
-    {"UnreachableDisplayIsReported", {"-display", ":64999"}, false, false, std::nullopt, ":64999"},
-    {"NoDisplayAtAllIsReported", {}, false, false, std::nullopt, "display"},
+    {"UnreachableDisplayIsReported", {"-display", ":64999"}, false, false, std::nullopt, 1, ":64999"},
+    {"NoDisplayAtAllIsReported", {}, false, false, std::nullopt, 1, "display"},
 };
 
 class ViewerOptions : public testing::TestWithParam<std::tuple<ViewerFacts, OptionCase>> {};
@@ -237,8 +291,10 @@ TEST_P(ViewerOptions, TakeEffectOrAreRefused)
         const Geometry g = run.x().geometry(run.window());
         EXPECT_EQ(g.width, facts.width) << "window is " << g.describe();
         EXPECT_EQ(g.height, facts.height) << "window is " << g.describe();
-        EXPECT_EQ(g.x, want.x) << "window is " << g.describe();
-        EXPECT_EQ(g.y, want.y) << "window is " << g.describe();
+        if (option.position || option.arguments.empty() || option.arguments[0] != "-geometry") {
+            EXPECT_EQ(g.x, want.x) << "window is " << g.describe();
+            EXPECT_EQ(g.y, want.y) << "window is " << g.describe();
+        }
         run.place();
         EXPECT_TRUE(showsScene(run.freshGrab(), facts));
         EXPECT_TRUE(keepsMoving(run));
@@ -246,6 +302,8 @@ TEST_P(ViewerOptions, TakeEffectOrAreRefused)
     }
 
     PrivateXServer server;
+    XClient watcher(server.displayName());
+    watcher.watchNewWindows();
     std::vector<std::string> env = viewerEnvironment();
     if (option.displayInEnvironment)
         setVariable(env, "DISPLAY", server.displayName());
@@ -256,11 +314,17 @@ TEST_P(ViewerOptions, TakeEffectOrAreRefused)
 
     const std::optional<ExitStatus> status = program.waitFor(std::chrono::seconds(20));
     ASSERT_TRUE(status) << "still running 20 s after start: " << program.commandLine();
-    EXPECT_TRUE(status->exited && status->code != 0)
-        << "expected a non-zero exit status, got " << status->describe();
-    EXPECT_NE(program.standardError().find(option.messageMentions), std::string::npos)
-        << "expected a message mentioning \"" << option.messageMentions << "\" on stderr, got \""
-        << program.standardError() << "\"";
+    EXPECT_TRUE(status->exited && status->code == option.status)
+        << "expected exit status " << option.status << ", got " << status->describe();
+    const std::string err = program.standardError();
+    EXPECT_NE(err.find(option.messageMentions), std::string::npos)
+        << "expected a message mentioning \"" << option.messageMentions << "\" on stderr, got \"" << err
+        << "\"";
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "expected one line, got \"" << err << "\"";
+    if (option.status == 2) {
+        EXPECT_EQ(err.rfind(facts.name + ": ", 0), 0u) << "expected the program's name first: " << err;
+    }
+    EXPECT_EQ(watcher.windowsMade(), 0u) << "windows made on the server by " << program.commandLine();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,93 @@
+// --help and --version of the real programs: answered on standard output
+// with status 0, with no display at all and with one that gets no window.
+#include "viewer_run.h"
+#include "viewer_facts_table.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace wintest {
+namespace {
+
+const facts::Viewer &tableOf(const ViewerFacts &facts)
+{
+    return facts.name == facts::blockscene.program ? facts::blockscene : facts::beamscene;
+}
+
+// The options freeglut 3.4's glutInit reads (its fg_init.c).
+const char *const glutOptionNames[] = {"-display", "-geometry", "-iconic", "-direct",
+                                       "-indirect", "-gldebug", "-sync"};
+
+struct AnswerCase {
+    const char *name;
+    std::vector<std::string> arguments;
+    bool withDisplay;  // false: no DISPLAY, no server
+    bool help;         // false: the version
+};
+
+void PrintTo(const AnswerCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+const AnswerCase answerCases[] = {
+    {"HelpWithoutADisplay", {"--help"}, false, true},
+    {"VersionWithoutADisplay", {"--version"}, false, false},
+    {"HelpAfterGlutOptions", {"-geometry", "+5+5", "--help"}, true, true},
+    {"HelpBeforeAnUnknownOption", {"--help", "-bogus"}, true, true},
+    {"VersionBeforeHelp", {"--version", "--help"}, true, false},
+};
+
+class ProgramAnswers : public testing::TestWithParam<std::tuple<ViewerFacts, AnswerCase>> {};
+
+TEST_P(ProgramAnswers, OnStandardOutputWithStatusZeroAndNoWindow)
+{
+    const auto &[facts, answer] = GetParam();
+    std::optional<PrivateXServer> server;
+    std::optional<XClient> watcher;
+    std::vector<std::string> env = viewerEnvironment();
+    if (answer.withDisplay) {
+        server.emplace();
+        watcher.emplace(server->displayName());
+        watcher->watchNewWindows();
+        setVariable(env, "DISPLAY", server->displayName());
+    }
+    std::vector<std::string> argv = commandOf(facts);
+    argv.insert(argv.end(), answer.arguments.begin(), answer.arguments.end());
+    ChildProcess program(argv, env);
+    const std::optional<ExitStatus> status = program.waitFor(std::chrono::seconds(20));
+    ASSERT_TRUE(status) << "still running 20 s after start: " << program.commandLine();
+    EXPECT_TRUE(status->succeeded()) << "expected exit status 0, got " << status->describe();
+    EXPECT_EQ(program.standardError(), "") << program.commandLine();
+    const std::string out = program.standardOutput();
+
+    if (!answer.help) {
+        EXPECT_EQ(out, facts.name + " " VIEWERS_VERSION "\n") << "the project's version, in CMakeLists.txt";
+    } else {
+        EXPECT_EQ(out.rfind("usage: " + facts.name + " ", 0), 0u) << out;
+        for (const char *option : glutOptionNames)
+            EXPECT_NE(out.find(std::string("  ") + option), std::string::npos)
+                << "GLUT's option " << option << " missing from:\n" << out;
+        const facts::Viewer &table = tableOf(facts);
+        for (const facts::Key &key : table.keys)
+            EXPECT_NE(out.find(std::string(" ") + key.key), std::string::npos)
+                << "key " << key.key << " (" << table.file << ") missing from:\n" << out;
+        for (const facts::Key &key : table.keys)
+            EXPECT_NE(out.find(key.words), std::string::npos)
+                << "\"" << key.words << "\" (" << table.file << ") missing from:\n" << out;
+        EXPECT_NE(out.find("man " + facts.name), std::string::npos) << "no manual named in:\n" << out;
+    }
+    if (watcher) {
+        EXPECT_EQ(watcher->windowsMade(), 0u) << "windows made by " << program.commandLine();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Viewers, ProgramAnswers, testing::Combine(testing::ValuesIn(allViewers()), testing::ValuesIn(answerCases)),
+    [](const testing::TestParamInfo<std::tuple<ViewerFacts, AnswerCase>> &param) {
+        return std::get<0>(param.param).name + "_" + std::get<1>(param.param).name;
+    });
+
+}  // namespace
+}  // namespace wintest
