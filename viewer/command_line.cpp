@@ -138,7 +138,7 @@ bool geometryReads(std::string_view text)
     if (i < text.size() && text[i] == '=')
         ++i;
     const auto at = [&](size_t k) { return k < text.size() ? text[k] : '\0'; };
-    if (at(i) != '+' && at(i) != '-' && at(i) != 'x' && at(i) != 'X') {
+    if (at(i) != '+' && at(i) != '-' && at(i) != 'x') {  // a size may not begin with 'X'
         const size_t n = readInteger(text.substr(i));
         if (n == 0)
             return false;

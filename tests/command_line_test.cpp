@@ -1,0 +1,153 @@
+// The programs' command line without a window: the early answers, the usage
+// made from a facts table, and the arguments GLUT could not use.
+#include "viewer/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+// The parser freeglut calls on -geometry's value: libX11's, or on Windows
+// freeglut's copy of it (X11/Xutil.h, declared here as its macros upset
+// GoogleTest's).
+extern "C" int XParseGeometry(const char *text, int *x, int *y, unsigned int *width, unsigned int *height);
+
+namespace {
+
+TEST(GeometryReads, AsXParseGeometryDoes)
+{
+    struct Case {
+        const char *text;
+        bool reads;
+    };
+    // Worked out from XParseGeometry's grammar, [=][W[xH]][{+-}X[{+-}Y]]
+    // and nothing after; its ReadInteger passes a lone sign as 0.
+    const Case cases[] = {
+        {"+50+60", true},     {"800x800-0+40", true}, {"500", true},    {"x5", true},
+        {"X7", false},  {"5X7", true}, {"=10x10", true},       {"+40", true},    {"-1-1", true},
+        {"+-5+5", true},      {"x+", true},           {"", false},      {"=", false},
+        {"bogus", false},     {"800x", false},        {"10x10+", false}, {"+5+", false},
+        {"10x10+5+5junk", false}, {"10 x10", false},  {"x", false},     {"+ 5", false},
+        {"500x500+1+1+1", false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(geometryReads(c.text), c.reads) << "\"" << c.text << "\"";
+        int x, y;
+        unsigned int w, h;
+        EXPECT_EQ(XParseGeometry(c.text, &x, &y, &w, &h) != 0, c.reads)
+            << "libX11 reads \"" << c.text << "\" otherwise than the table here";
+    }
+}
+
+TEST(EarlyAnswer, IsAWholeWordAnywhereAndTheFirstWins)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        EarlyAnswer answer;
+    };
+    const Case cases[] = {
+        {{}, EarlyAnswer::none},
+        {{"--help"}, EarlyAnswer::help},
+        {{"--version"}, EarlyAnswer::version},
+        {{"-geometry", "+1+1", "--help"}, EarlyAnswer::help},
+        {{"--version", "--help"}, EarlyAnswer::version},
+        {{"--help", "--version"}, EarlyAnswer::help},
+        {{"-help"}, EarlyAnswer::none},
+        {{"--helpme"}, EarlyAnswer::none},
+        {{"-h"}, EarlyAnswer::none},
+    };
+    for (const Case &c : cases) {
+        std::string line;
+        for (const std::string &a : c.arguments)
+            line += " " + a;
+        EXPECT_EQ(earlyAnswer(c.arguments), c.answer) << "arguments:" << line;
+    }
+}
+
+TEST(RefusedByGlut, NamesAMissingValueAndDirectWithIndirect)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        const char *line;  // null: GLUT takes the line
+    };
+    const Case cases[] = {
+        {{}, nullptr},
+        {{"-geometry", "+1+1"}, nullptr},
+        {{"-display", "-geometry"}, nullptr},  // -geometry is -display's value
+        {{"-geometry"}, "v: option '-geometry' needs a value, [WxH][+X+Y] (v --help lists the options)"},
+        {{"-iconic", "-display"}, "v: option '-display' needs a value, NAME (v --help lists the options)"},
+        {{"-direct", "-indirect"}, "v: options '-direct' and '-indirect' exclude each other"},
+        {{"-indirect", "-sync", "-direct"}, "v: options '-direct' and '-indirect' exclude each other"},
+        {{"-direct", "-direct"}, nullptr},
+    };
+    for (const Case &c : cases) {
+        const std::optional<std::string> line = refusedByGlut("v", c.arguments);
+        EXPECT_EQ(line.value_or("(taken)"), c.line ? c.line : "(taken)") << "first: " << c.arguments.size();
+    }
+}
+
+TEST(UnusedArgument, NamesTheFirstArgumentGlutLeftOrAGeometryThatReadsAsNothing)
+{
+    struct Case {
+        std::vector<std::string> given, left;
+        const char *line;  // null: every argument used
+    };
+    const Case cases[] = {
+        {{}, {}, nullptr},
+        {{"-geometry", "+1+1", "-iconic"}, {}, nullptr},
+        {{"-bogus"}, {"-bogus"}, "v: unknown option '-bogus' (v --help lists the options)"},
+        {{"--frobnicate", "x"}, {"--frobnicate", "x"}, "v: unknown option '--frobnicate' (v --help lists the options)"},
+        {{"foo"}, {"foo"}, "v: unexpected argument 'foo', as the program reads no files (v --help lists the options)"},
+        {{"-"}, {"-"}, "v: unexpected argument '-', as the program reads no files (v --help lists the options)"},
+        {{"-geometry", "bogus"}, {}, "v: option '-geometry' takes [WxH][+X+Y], not 'bogus' (v --help lists the options)"},
+        {{"-geometry", ""}, {}, "v: option '-geometry' takes [WxH][+X+Y], not '' (v --help lists the options)"},
+        // -display's value is the server's business, even one that looks like a geometry.
+        {{"-display", "bogus"}, {}, nullptr},
+    };
+    for (const Case &c : cases) {
+        const std::optional<std::string> line = unusedArgument("v", c.given, c.left);
+        EXPECT_EQ(line.value_or("(all used)"), c.line ? c.line : "(all used)");
+    }
+}
+
+TEST(ProgramName, IsArgvZerosLastPartOrTheTablesName)
+{
+    const facts::Viewer &table = facts::blockscene;
+    EXPECT_EQ(programName("/usr/bin/blockscene", table), "blockscene");
+    EXPECT_EQ(programName("./other", table), "other");
+    EXPECT_EQ(programName("", table), "blockscene");
+    EXPECT_EQ(programName(nullptr, table), "blockscene");
+    EXPECT_EQ(programName("dir/", table), "blockscene");
+}
+
+// A small table of its own: keys doing the same share a line, in order.
+constexpr facts::Key fixtureKeys[] = {
+    {'a', "go", "step", {0, 0}, {0, 0}, 0},
+    {'b', "go", "step", {0, 0}, {0, 0}, 0},
+    {'c', "stop here", "stop", {0, 0}, {0, 0}, 0},
+    {'d', "go", "step", {0, 0}, {0, 0}, 0},
+};
+constexpr facts::Viewer fixture{"fix", "fix/facts.json", "Fixture", 300, 200, "grey", {0.5f, 0.5f, 0.5f},
+                                {}, false, fixtureKeys, 'y', "c"};
+
+TEST(UsageText, ListsTheTablesKeysAndTheManualWhereThereIsOne)
+{
+    const std::string text = usageText("fix", fixture, "man fix");
+    EXPECT_EQ(text.rfind("usage: fix [GLUT options]\n", 0), 0u) << text;
+    const std::string keys = "\nKeys, lower case only:\n"
+                             "  a b     go\n"
+                             "  c       stop here\n"
+                             "  d       go\n";
+    EXPECT_NE(text.find(keys), std::string::npos) << "expected\n" << keys << "in\n" << text;
+    EXPECT_NE(text.find("\"Fixture\", 300 x 200"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nThe manual: man fix\n"), std::string::npos) << text;
+    for (const GlutOption &o : glutOptions())
+        EXPECT_NE(text.find(std::string("\n  ") + o.name), std::string::npos) << o.name << " in\n" << text;
+
+    const std::string none = usageText("fix", fixture, "");
+    EXPECT_EQ(none.find("manual"), std::string::npos) << none;
+    facts::Viewer either = fixture;
+    either.eitherCase = true;
+    EXPECT_NE(usageText("fix", either, "").find("\nKeys, letters in either case:\n"), std::string::npos);
+}
+
+}  // namespace
