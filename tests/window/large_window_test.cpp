@@ -1,0 +1,81 @@
+// Memory after a huge window: what a window of 16384 x 16384 took, once it
+// is back at the program's own size, within the bound each program states.
+#include "picture_checks.h"
+#include "viewer_run.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace wintest {
+namespace {
+
+// Resident memory of a process in MiB, from /proc/PID/status's VmRSS (kB).
+double residentMiB(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return -1;
+}
+
+constexpr int hugeSide = 16384;
+constexpr double hugeImageMiB = double(hugeSide) * hugeSide * 4 / (1024 * 1024);  // 1 024
+
+// What each program may keep above its start once back at its own size.
+// beamscene's double-buffered window hands its buffers back. blockscene's
+// single-buffered one keeps the largest window's colour image (a shared
+// memory segment the X server reads) and depth buffer while it runs: Mesa's
+// software renderer does not let them go when the window shrinks (measured
+// in docs/measurements.md), so its bound is those two images, and a second
+// huge window must reuse them rather than add two more.
+struct Bound {
+    const char *program;
+    double keptMiB;
+};
+constexpr double slackMiB = 96;  // the heap's own rise over a few hundred frames
+const Bound bounds[] = {
+    {"blockscene", 2 * hugeImageMiB + slackMiB},
+    {"beamscene", slackMiB},
+};
+
+class LargeWindow : public testing::TestWithParam<ViewerFacts> {};
+
+TEST_P(LargeWindow, KeepsNoMoreThanItsBoundOnceBackAtItsOwnSize)
+{
+    const ViewerFacts &facts = GetParam();
+    const Bound *bound = nullptr;
+    for (const Bound &b : bounds)
+        if (facts.name == b.program)
+            bound = &b;
+    ASSERT_NE(bound, nullptr) << "no bound stated here for " << facts.name;
+
+    ViewerRun run(facts);
+    run.place();
+    run.waitFrames(5);
+    const double start = residentMiB(run.process().pid());
+    double huge = 0, back = 0;
+    for (int round = 1; round <= 2; ++round) {
+        run.resize(hugeSide, hugeSide);
+        run.waitFrames(3);
+        huge = residentMiB(run.process().pid());
+        run.resize(facts.width, facts.height);
+        run.waitFrames(10);
+        back = residentMiB(run.process().pid());
+        EXPECT_LE(back - start, bound->keptMiB)
+            << "round " << round << ": " << start << " MiB at start, " << huge << " at " << hugeSide << "x"
+            << hugeSide << ", " << back << " back at " << facts.width << "x" << facts.height
+            << "; the bound is stated in " << __FILE__;
+    }
+    ASSERT_TRUE(stillRunning(run));
+    EXPECT_GT(huge - start, hugeImageMiB / 2) << "the huge window never took its memory: " << huge << " MiB";
+    std::printf("%s resident: %.0f MiB at start, %.0f at %dx%d, %.0f back at %dx%d\n", facts.name.c_str(),
+                start, huge, hugeSide, hugeSide, back, facts.width, facts.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Viewers, LargeWindow, testing::ValuesIn(allViewers()), viewerTestName);
+
+}  // namespace
+}  // namespace wintest
