@@ -3,10 +3,11 @@
 # are started and ended by the window harness, harness/.)
 
 # Building and running the programs (scripts/run, scripts/package): compiler,
-# CMake, the GL, GLU and freeglut headers, Mesa's drivers.
+# CMake, the GL, GLU, freeglut and Xlib headers (the programs set Xlib's
+# error handlers), Mesa's drivers.
 program_packages=(
     cmake g++ make pkg-config
-    libgl-dev libglu1-mesa-dev libglut-dev libgl1-mesa-dri
+    libgl-dev libglu1-mesa-dev libglut-dev libx11-dev libgl1-mesa-dri
 )
 
 # A picture of a window with no display (scripts/snapshot, and scripts/run
@@ -44,7 +45,7 @@ package_tools=("${deb_tools[@]}" lintian)
 # The arm64 builds of the libraries the programs link (Multi-Arch: same, so
 # they sit beside the amd64 ones), and the cross compiler.
 arm64_program_packages=(
-    g++-aarch64-linux-gnu libgl-dev:arm64 libglu1-mesa-dev:arm64 libglut-dev:arm64
+    g++-aarch64-linux-gnu libgl-dev:arm64 libglu1-mesa-dev:arm64 libglut-dev:arm64 libx11-dev:arm64
 )
 
 # The Windows cross compiler (MinGW-w64, posix threads flavour).
