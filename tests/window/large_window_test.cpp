@@ -26,11 +26,12 @@ constexpr double hugeImageMiB = double(hugeSide) * hugeSide * 4 / (1024 * 1024);
 
 // What each program may keep above its start once back at its own size.
 // beamscene's double-buffered window hands its buffers back. blockscene's
-// single-buffered one keeps the largest window's colour image (a shared
-// memory segment the X server reads) and depth buffer while it runs: Mesa's
-// software renderer does not let them go when the window shrinks (measured
-// in docs/measurements.md), so its bound is those two images, and a second
-// huge window must reuse them rather than add two more.
+// single-buffered one keeps two images of the largest window's size (one a
+// shared memory segment the X server reads) while it runs: Mesa's llvmpipe,
+// rasterizing on its threads, does not let them go when the window shrinks
+// (with LP_NUM_THREADS=0 it does; see docs/measurements.md), so its bound is
+// those two images, and a second huge window must reuse them rather than add
+// two more.
 struct Bound {
     const char *program;
     double keptMiB;
