@@ -117,6 +117,10 @@ TEST(ProgramName, IsArgvZerosLastPartOrTheTablesName)
     EXPECT_EQ(programName("", table), "blockscene");
     EXPECT_EQ(programName(nullptr, table), "blockscene");
     EXPECT_EQ(programName("dir/", table), "blockscene");
+    EXPECT_EQ(programName("C:\\viewers\\blockscene.exe", table), "blockscene");
+    EXPECT_EQ(programName("Z:/tmp/beamscene.EXE", table), "beamscene");
+    EXPECT_EQ(programName(".exe", table), ".exe");
+    EXPECT_EQ(programName("a.exe.txt", table), "a.exe.txt");
 }
 
 // A small table of its own: keys doing the same share a line, in order.

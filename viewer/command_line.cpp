@@ -72,11 +72,21 @@ EarlyAnswer earlyAnswer(std::span<const std::string> arguments)
 
 std::string programName(const char *argv0, const facts::Viewer &table)
 {
-    if (argv0 == nullptr || *argv0 == '\0')
+    if (argv0 == nullptr)
         return table.program;
-    const char *slash = std::strrchr(argv0, '/');
-    const char *base = slash ? slash + 1 : argv0;
-    return *base ? base : table.program;
+    std::string_view name = argv0;
+    const size_t slash = name.find_last_of("/\\");  // either, as Windows takes both
+    if (slash != std::string_view::npos)
+        name.remove_prefix(slash + 1);
+    constexpr std::string_view exe = ".exe";
+    if (name.size() > exe.size()) {
+        std::string tail(name.substr(name.size() - exe.size()));
+        for (char &c : tail)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (tail == exe)
+            name.remove_suffix(exe.size());
+    }
+    return name.empty() ? std::string(table.program) : std::string(name);
 }
 
 std::string usageText(const std::string &program, const facts::Viewer &table,

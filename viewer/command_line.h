@@ -26,8 +26,9 @@ std::span<const GlutOption> glutOptions();
 enum class EarlyAnswer { none, help, version };
 EarlyAnswer earlyAnswer(std::span<const std::string> arguments);
 
-// The program's name as its messages give it: the last part of argv[0], or
-// the table's name when argv[0] is empty.
+// The program's name as its messages give it: the last part of argv[0]
+// after a slash or backslash, without ".exe", or the table's name when
+// nothing is left.
 std::string programName(const char *argv0, const facts::Viewer &table);
 
 // The usage: the line, GLUT's options, the keys from the facts table, and
