@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 
 namespace wintest {
@@ -52,7 +53,13 @@ TEST_P(LargeWindow, KeepsNoMoreThanItsBoundOnceBackAtItsOwnSize)
         if (facts.name == b.program)
             bound = &b;
     ASSERT_NE(bound, nullptr) << "no bound stated here for " << facts.name;
-
+    // A sanitizer build's programs free through AddressSanitizer, whose
+    // quarantine would hold the freed images for a while: none here, so that
+    // the bound is the libraries' own, as in a plain build (the programs
+    // take ASAN_OPTIONS from this process's environment).
+    const char *asan = std::getenv("ASAN_OPTIONS");
+    const std::string options = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "quarantine_size_mb=0";
+    setenv("ASAN_OPTIONS", options.c_str(), 1);
     ViewerRun run(facts);
     run.place();
     run.waitFrames(5);
