@@ -119,6 +119,22 @@ for (const [program, facts] of Object.entries(web.viewers)) {
             });
         }
 
+        test("Enter in the width field resizes the canvas and leaves the focus in the field; a click on Resize gives it to the canvas", async () => {
+            const page = await opened(program);
+            await tabTo(page, program, "width");
+            await page.evaluate(() => document.getElementById("width").select());
+            await web.press(page, "640");
+            await web.press(page, ["Enter"]);
+            const picture = await web.advance(page, 1);
+            assert.deepEqual([picture.width, picture.height], [640, facts.height], "the canvas after Enter");
+            assert.equal(await focused(page), "width", "the focus after Enter in the width field");
+            // A pointer's press of Resize hands the keys back to the canvas.
+            await web.click(page, "#size button[type=submit]");
+            assert.equal(await focused(page), "canvas", "the focus after a click on Resize");
+            assert.deepEqual(await web.problems(page), []);
+            await page.close();
+        });
+
         // Where the focus is when the keys are typed: controls of each kind.
         const places = [`key-${facts.steering.stop[0]}`, "width", "save", "index.html"];
         test(`the table's keys typed on ${places.join(", ")} steer nothing; typed on the canvas again, they steer`, async () => {

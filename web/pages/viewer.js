@@ -225,13 +225,18 @@ function startViewer(program) {
     };
 
     // GLUT's reshape handler hears of the new size through the module.
+    // Enter in a field submits the form through a click of its Resize
+    // button, as a pointer's press does: that click tells which it was.
+    let resizePress = null;
+    document.querySelector("#size button[type=submit]").addEventListener("click", (e) => { resizePress = e; });
     document.getElementById("size").addEventListener("submit", (e) => {
         e.preventDefault();
         const w = Number(document.getElementById("width").value);
         const h = Number(document.getElementById("height").value);
         if (window.viewerReady && w >= 1 && h >= 1)
             window.Module.setCanvasSize(Math.round(w), Math.round(h));
-        focus();
+        afterPress(resizePress ?? {detail: 1});
+        resizePress = null;
     });
     document.getElementById("reset").addEventListener("click", (e) => {
         const b = e.currentTarget;
