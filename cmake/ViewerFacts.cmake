@@ -97,8 +97,8 @@ function(viewer_facts_rows program out)
   set(${out} "${rows}" PARENT_SCOPE)
 endfunction()
 
-# The web page's key table: a button per key, each named by its key and the
-# row's words.
+# The web page's key table: a button per key, named by its key and described
+# by the row's words, which are said once, in their cell.
 function(viewer_facts_keys_html program out)
   viewer_facts_scalars(${program} f)
   viewer_facts_rows(${program} row)
@@ -107,7 +107,10 @@ function(viewer_facts_keys_html program out)
   else()
     set(caption "${f_case_words}")
   endif()
-  set(html "<table class=\"keys\">\n<caption>Keys, ${caption}: one step per idle call</caption>\n")
+  # The part after the colon tells how to use the keys; a page that cannot
+  # run hides it (keys-how).
+  string(CONCAT html "<table class=\"keys\">\n<caption id=\"keys-caption\">Keys, ${caption}<span id=\"keys-how\">: "
+         "type them with the picture in focus (click it or Tab to it), or press their buttons</span></caption>\n")
   foreach(r IN LISTS row)
     string(REPLACE ";" "" id "${row_keys_${r}}")
     set(buttons "")
@@ -115,7 +118,7 @@ function(viewer_facts_keys_html program out)
       if(buttons)
         string(APPEND buttons " ")
       endif()
-      string(APPEND buttons "<button type=\"button\" id=\"key-${k}\" data-key=\"${k}\" aria-labelledby=\"key-${k} does-${id}\"><kbd>${k}</kbd></button>")
+      string(APPEND buttons "<button type=\"button\" id=\"key-${k}\" data-key=\"${k}\" aria-describedby=\"does-${id}\"><kbd>${k}</kbd></button>")
     endforeach()
     set(words "${row_words_${r}}")
     string(REPLACE "&" "&amp;" words "${words}")

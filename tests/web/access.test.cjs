@@ -1,8 +1,9 @@
 // The pages for readers who do not see the canvas, in each engine: axe-core
 // (pinned in tests/web/package.json) finds no violation of WCAG 2.2 A and AA
-// on any page, each page has a description, and the canvas's name tells the
-// scene and the orbit as the program's camera has it, updated in a polite
-// status after a key that changes the orbit and never from frames alone.
+// on any page, each page has a title and a description of its own, the
+// canvas's name tells the scene and its description the keys it takes, and
+// the status line tells the orbit as the program's camera has it, updated
+// after a key that changes the orbit and never from frames alone.
 "use strict";
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
@@ -64,6 +65,7 @@ for (const program of Object.keys(web.viewers)) {
 
 describe("every page", () => {
     const descriptions = {};
+    const titles = {};
     for (const [name, open] of Object.entries(pages)) {
         test(`${name}: axe-core finds no WCAG 2.2 AA violation, and the page has its own description`, async () => {
             const page = await open();
@@ -78,6 +80,7 @@ describe("every page", () => {
             if (name.endsWith(", failed"))
                 return page.close();
             descriptions[name] = description;
+            titles[name] = await page.evaluate(() => document.title);
             assert.deepEqual(await web.problems(page), []);
             await page.close();
         });
@@ -87,6 +90,11 @@ describe("every page", () => {
         assert.equal(texts.length, Object.keys(pages).filter((n) => !n.endsWith(", failed")).length,
                      "a page above failed");
         assert.equal(new Set(texts).size, texts.length, JSON.stringify(descriptions));
+    });
+    test("no two pages share a title", () => {
+        const seen = Object.values(titles);
+        assert.equal(seen.length, Object.values(descriptions).length, "a page above failed");
+        assert.equal(new Set(seen).size, seen.length, JSON.stringify(titles));
     });
 });
 
@@ -118,11 +126,13 @@ const courses = {
                ["x", "Orbit about the x axis, 0.5° per step backwards, radius 24."]],
     },
 };
-const clickText = " Click the picture, then type the keys below, or press their buttons.";
+// What the canvas's description says: that it takes the table's keys, and
+// how to give it the focus (the table's caption, from cmake/ViewerFacts.cmake).
+const takesKeys = /^Keys, (in either case|lower case only): type them with the picture in focus \(click it or Tab to it\), or press their buttons$/;
 
 for (const [program, course] of Object.entries(courses)) {
     describe(program, () => {
-        test("the canvas's name tells the scene and the orbit, kept up to date by the keys", async () => {
+        test("the canvas's name tells the scene, its description the keys; the status line alone the orbit, kept up to date by the keys", async () => {
             const page = await web.openViewer(browser, program);
             await web.advance(page, 1);
             // Changes to the live text, counted in the page.
@@ -137,10 +147,17 @@ for (const [program, course] of Object.entries(courses)) {
             });
             assert.deepEqual(live, {role: "status", live: null, text: course.start},
                              "the live region (web/pages/viewer.html.in, viewer.js)");
+            const description = await page.evaluate(() => document.getElementById("canvas")
+                .getAttribute("aria-describedby").split(" ")
+                .map((id) => document.getElementById(id).textContent).join(" "));
+            assert.match(description, takesKeys, "the canvas's description (web/pages/viewer.html.in)");
+            // Said once: the orbit is the status line's, not the canvas's too.
             const named = async (orbit, when) => {
-                const expected = {role: "image", name: `${course.scene}${clickText} ${orbit}`};
+                const expected = {role: "image", name: course.scene};
                 assert.deepEqual(await web.accessible(page, "#canvas", expected), expected,
                                  `${web.engine}: the canvas as a screen reader hears it ${when}`);
+                assert.equal(await page.evaluate(() => document.getElementById("orbit").textContent), orbit,
+                             `the status line ${when}`);
             };
             await named(course.start, "at the start");
             let changes = 0;

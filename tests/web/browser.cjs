@@ -266,8 +266,8 @@ async function advance(page, n) {
 // Real key presses through the engine's input (Chromium's and Firefox's
 // through puppeteer, WebKit's through WebDriver actions), one by one: each
 // character of a string, or each entry of a list (a character, or a named
-// key such as "Enter" or "ArrowLeft"). An upper-case letter is typed with
-// Shift held, as a user would.
+// key such as "Enter" or "ArrowLeft", or "Shift+Tab"). An upper-case letter
+// is typed with Shift held, as a user would.
 async function press(page, keys) {
     for (const key of typeof keys === "string" ? [...keys] : keys)
         await page.press(key);

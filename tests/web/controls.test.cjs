@@ -92,23 +92,29 @@ for (const program of Object.keys(steering)) {
         });
 
         for (const [where, viewport] of [["on a desktop", null], ["in Chromium's phone emulation", web.phone]]) {
-            test(`${where}, the key buttons are at least 44 × 44 CSS pixels and named by the table's text`, async (t) => {
+            test(`${where}, the key buttons are at least 44 × 44 CSS pixels, named by their key and described by their row`, async (t) => {
                 if (viewport && phoneOnly(t))
                     return;
                 const page = await web.openViewer(browser, program, {viewport});
                 const buttons = await page.evaluate(() => [...document.querySelectorAll("table.keys th button[data-key]")]
                     .map((b) => {
                         const box = b.getBoundingClientRect();
+                        const described = (b.getAttribute("aria-describedby") ?? "").split(" ").filter(Boolean)
+                            .map((id) => document.getElementById(id)?.textContent).join(" ");
                         return {key: b.dataset.key, text: b.textContent, width: box.width, height: box.height,
-                                row: b.closest("tr").querySelector("td").textContent};
+                                row: b.closest("tr").querySelector("td").textContent, described};
                     }));
                 for (const seen of buttons) {
                     assert.equal(seen.text, seen.key, "a button's text is its key");
                     assert.ok(seen.width >= 44 && seen.height >= 44,
                               `${where}, ${seen.key} is ${seen.width} × ${seen.height} CSS pixels`);
-                    const expected = {role: "button", name: `${seen.key} ${seen.row}`};
+                    // The row's words are said once, as the button's
+                    // description and in their cell, not in its name too.
+                    const expected = {role: "button", name: seen.key};
                     assert.deepEqual(await web.accessible(page, `button[data-key="${seen.key}"]`, expected),
                                      expected, `${where}: the button ${seen.key} as a screen reader hears it`);
+                    assert.equal(seen.described, seen.row, `${where}: the button ${seen.key}'s description ` +
+                                 "(cmake/ViewerFacts.cmake's key table)");
                 }
                 const {stop, go, rest} = steering[program];
                 assert.deepEqual(buttons.map((b) => b.key).sort(), [stop, go, ...rest].sort(), `${where}: the keys`);

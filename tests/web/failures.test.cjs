@@ -16,8 +16,9 @@ let browser;
 before(async () => { browser = await web.startBrowser(); });
 after(async () => { await browser?.close(); });
 
-// The message as shown, and whether the canvas, the size controls and the
-// orbit's live text still are (laid out, not merely marked hidden); the
+// The message as shown, and whether the canvas, the size controls, the
+// orbit's live text and the key table's words on how to use the keys still
+// are (laid out, not merely marked hidden); the
 // reload offered or not; and the key buttons still live, which a failed page
 // has none of (the choices made in web/pages/viewer.js's fail and the
 // page's own catch in viewer.html.in).
@@ -25,6 +26,7 @@ const shown = (page) => page.evaluate(() => {
     const seen = (id) => document.getElementById(id).getBoundingClientRect().height > 0;
     return {visible: seen("message"), text: document.getElementById("message-text").textContent,
             reload: seen("reload"), canvas: seen("canvas"), size: seen("size"), orbit: seen("orbit"),
+            instructions: seen("keys-how"),
             liveKeys: [...document.querySelectorAll("button[data-key]")].filter((b) => !b.disabled)
                 .map((b) => b.dataset.key)};
 });
@@ -84,8 +86,10 @@ for (const program of Object.keys(web.viewers)) {
                 assert.match(seen.text, new RegExp(`^${program} ${start.says.replaceAll("NAME", program)}`));
                 assert.match(seen.text, /reload the page/i);
                 assert.deepEqual({visible: seen.visible, canvas: seen.canvas, size: seen.size, orbit: seen.orbit,
+                                  instructions: seen.instructions,
                                   reload: seen.reload, liveKeys: seen.liveKeys},
-                                 {visible: true, canvas: false, size: false, orbit: false, reload: true, liveKeys: []});
+                                 {visible: true, canvas: false, size: false, orbit: false, instructions: false,
+                                  reload: true, liveKeys: []});
                 // The reload offered loads the page again.
                 await page.evaluate(() => { window.beforeReload = true; });
                 await web.click(page, "#reload");
@@ -94,6 +98,32 @@ for (const program of Object.keys(web.viewers)) {
             });
         }
 
+        test("a failed page's key buttons look disabled, unlike a running page's", async () => {
+            const look = (page) => page.evaluate(() => {
+                const style = getComputedStyle(document.querySelector("button[data-key]"));
+                return {color: style.color, background: style.backgroundColor, border: style.borderTopStyle};
+            });
+            const running = await web.openViewer(browser, program);
+            const live = await look(running);
+            await running.close();
+            const page = await web.watchedPage(browser);
+            browser.refuse(`${program}.wasm`, missing);
+            try {
+                await web.goto(page, browser.url(`${program}.html`));
+                await messageOf(page);
+            } finally {
+                browser.refuse(null);
+            }
+            const disabled = await look(page);
+            // The page's style sets the buttons' look, which replaces the
+            // engine's own for disabled buttons (Firefox's among them), so it
+            // must give disabled buttons one of their own (web/pages/viewer.css).
+            for (const property of ["color", "background", "border"])
+                assert.notEqual(disabled[property], live[property],
+                                `${web.engine}: a disabled key button's ${property} is a live one's`);
+            await page.close();
+        });
+
         test("opened from disk, the page says to serve it over HTTP and how", async () => {
             const page = await web.watchedPage(browser);
             await web.goto(page, pathToFileURL(path.join(site, `${program}.html`)).href);
@@ -101,8 +131,8 @@ for (const program of Object.keys(web.viewers)) {
             assert.match(seen.text, new RegExp(`^${program} cannot start from a file opened on disk`));
             assert.match(seen.text, /over HTTP: run scripts\/web --serve/);
             assert.deepEqual({visible: seen.visible, canvas: seen.canvas, size: seen.size, reload: seen.reload,
-                              orbit: seen.orbit, liveKeys: seen.liveKeys},
-                             {visible: true, canvas: false, size: false, reload: false, orbit: false, liveKeys: []});
+                              orbit: seen.orbit, instructions: seen.instructions, liveKeys: seen.liveKeys},
+                             {visible: true, canvas: false, size: false, reload: false, orbit: false, instructions: false, liveKeys: []});
             // The module's loader (NAME.js) is never put in the page, so
             // nothing fetches the module either (no engine times file://
             // loads as resources, so the page's elements say it).
@@ -137,8 +167,8 @@ for (const program of Object.keys(web.viewers)) {
             const seen = await shown(page);
             assert.match(seen.text, new RegExp(`^${program} lost its WebGL context: .* Reload the page`));
             assert.deepEqual({visible: seen.visible, canvas: seen.canvas, size: seen.size, reload: seen.reload,
-                              orbit: seen.orbit, liveKeys: seen.liveKeys},
-                             {visible: true, canvas: false, size: false, reload: true, orbit: false, liveKeys: []});
+                              orbit: seen.orbit, instructions: seen.instructions, liveKeys: seen.liveKeys},
+                             {visible: true, canvas: false, size: false, reload: true, orbit: false, instructions: false, liveKeys: []});
             assert.deepEqual(await web.problems(page), []);
             // The offered reload starts the viewer again, in a new document
             // (the stepped clock put in it as in the first).

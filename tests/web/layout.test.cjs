@@ -83,3 +83,61 @@ for (const [program, {width: w, height: h}] of Object.entries(web.viewers)) {
         }
     });
 }
+
+// A phone's screen, held upright and sideways: the whole canvas and every
+// key button in sight together, with nothing scrolled, and the keys that
+// stop and restart the orbit tapped there (clicked where the engine's
+// driver has no phone) without the page scrolling. Chromium emulates the
+// phone; Firefox and WebKit give a window of the size, where they can.
+const phones = {"360 × 740": [360, 740], "390 × 844": [390, 844]};
+const screens = Object.entries(phones).flatMap(([name, [w, h]]) => [
+    [`${name} upright`, {width: w, height: h}],
+    [`${name} sideways`, {width: h, height: w}],
+]);
+const onScreen = (page) => page.evaluate(() => {
+    const box = (e) => {
+        const r = e.getBoundingClientRect();
+        return {what: e.id, left: r.left, top: r.top, right: r.right, bottom: r.bottom};
+    };
+    return {scroll: [window.scrollX, window.scrollY], viewport: [window.innerWidth, window.innerHeight],
+            boxes: [box(document.getElementById("canvas")),
+                    ...[...document.querySelectorAll("button[data-key]")].map(box)]};
+});
+function assertAllInSight(seen, where) {
+    const [w, h] = seen.viewport;
+    assert.deepEqual(seen.scroll, [0, 0], `${where}: the page is scrolled`);
+    const out = seen.boxes.filter((b) => b.left < 0 || b.top < 0 || b.right > w || b.bottom > h)
+        .map((b) => `${b.what} at ${[b.left, b.top, b.right, b.bottom].map(Math.round).join(", ")}`);
+    assert.deepEqual(out, [], `${where}: out of the ${w} × ${h} screen (web/pages/viewer.css's .stage)`);
+}
+
+for (const [program, facts] of Object.entries(web.viewers)) {
+    describe(`${program} on a phone's screen`, () => {
+        for (const [name, size] of screens) {
+            test(`${name}: the canvas and every key button in sight at once, the orbit stopped and restarted there`, async (t) => {
+                const viewport = web.lacks.phone ? size
+                    : {...web.phone, ...size, isLandscape: size.width > size.height};
+                const reason = cannot(viewport);
+                if (reason) {
+                    t.skip(reason);
+                    return;
+                }
+                const page = await web.openViewer(browser, program, {viewport});
+                await web.advance(page, 30);
+                assertAllInSight(await onScreen(page), name);
+                const press = (key) => web.lacks.phone ? web.click(page, `button[data-key="${key}"]`)
+                    : page.tap(`button[data-key="${key}"]`);
+                const {stop, go} = facts.steering;
+                for (const key of stop)
+                    await press(key);
+                const held = await web.advance(page, 1);
+                assert.ok(web.samePicture(await web.advance(page, 10), held), `${name}: the picture moved after ${stop}`);
+                await press(go);
+                assert.ok(!web.samePicture(await web.advance(page, 5), held), `${name}: the picture stayed after ${go}`);
+                assertAllInSight(await onScreen(page), `${name}, after the taps`);
+                assert.deepEqual(await web.problems(page), []);
+                await page.close();
+            });
+        }
+    });
+}

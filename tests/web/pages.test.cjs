@@ -1,6 +1,6 @@
 // The pages themselves: they load cleanly, carry the title, a canvas of the
-// program's window size with the keyboard focus and the key table beneath
-// it; a resized canvas keeps the scene centred and undistorted; and a browser
+// program's window size with the keyboard focus and the key table beside or
+// beneath it; a resized canvas keeps the scene centred and undistorted; and a browser
 // without WebGL gets a message, not a blank (the page's other failures are
 // failures.test.cjs's).
 // The site as shipped carries none of the tests' scripts.
@@ -9,6 +9,7 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const zlib = require("node:zlib");
+const {execFileSync} = require("node:child_process");
 const {after, before, describe, test} = require("node:test");
 const web = require("./browser.cjs");
 
@@ -21,7 +22,7 @@ const keyTables = Object.fromEntries(Object.entries(web.viewers).map(([p, v]) =>
 
 for (const [program, facts] of Object.entries(web.viewers)) {
     describe(program, () => {
-        test("loads with no console or page error, titled and sized as the window", async () => {
+        test("loads with no console or page error, titled by its viewer's name and the window's title, sized as the window", async () => {
             const page = await web.openViewer(browser, program);
             await web.advance(page, 1);
             const seen = await page.evaluate(() => {
@@ -32,7 +33,9 @@ for (const [program, facts] of Object.entries(web.viewers)) {
                         message: document.getElementById("message").hidden};
             });
             assert.deepEqual(await web.problems(page), []);
-            assert.deepEqual(seen, {title: facts.title, width: facts.width,
+            // The window's title is the program's; the page's begins with
+            // the viewer's name, so that tabs and history tell them apart.
+            assert.deepEqual(seen, {title: `${program} — ${facts.title}`, width: facts.width,
                                     height: facts.height, shownWidth: facts.width,
                                     shownHeight: facts.height, message: true});
             await page.close();
@@ -62,15 +65,16 @@ for (const [program, facts] of Object.entries(web.viewers)) {
             await page.close();
         });
 
-        test("the key table stands beneath the canvas and names every key", async () => {
+        test("the key table stands beside the canvas where it fits, and names every key", async () => {
             const page = await web.openViewer(browser, program);
             const table = await page.evaluate(() => {
                 const c = document.getElementById("canvas").getBoundingClientRect();
-                const t = document.querySelector("table.keys");
-                return {below: t.getBoundingClientRect().top >= c.bottom,
-                        keys: [...t.querySelectorAll("kbd")].map((k) => k.textContent)};
+                const t = document.querySelector("table.keys").getBoundingClientRect();
+                return {beside: t.left >= c.right && t.top < c.bottom, room: window.innerWidth >= c.right + t.width,
+                        keys: [...document.querySelectorAll("table.keys kbd")].map((k) => k.textContent)};
             });
-            assert.ok(table.below, "the key table is not below the canvas");
+            assert.deepEqual({beside: table.beside}, {beside: table.room},
+                             `the key table beside the canvas in a ${web.engine} window with room for both or not`);
             assert.deepEqual(table.keys, keyTables[program]);
             await page.close();
         });
@@ -122,9 +126,37 @@ test("the index links both viewers", async () => {
         title: document.title,
         links: [...document.querySelectorAll("ul.viewers a")].map((a) => a.getAttribute("href")),
     }));
-    assert.deepEqual(seen, {title: "Snapshot of my Scene", links: ["blockscene.html", "beamscene.html"]});
+    assert.deepEqual(seen, {title: `blockscene and beamscene — ${web.viewers.blockscene.title}`,
+                            links: ["blockscene.html", "beamscene.html"]});
     assert.deepEqual(await web.problems(page), []);
     await page.close();
+});
+
+// The viewers' own licence beside the libraries': linked from every page,
+// served, the repository's LICENSE itself, and in the site's tarball.
+test("every page links the viewers' licence and the libraries', and the site and its tarball carry them", async () => {
+    const licence = fs.readFileSync(path.join(__dirname, "../../LICENSE"), "utf8");
+    const expected = ["licenses/snapshot-viewers.txt", "licenses/freeglut.txt", "licenses/libglu.txt"];
+    for (const name of ["index.html", ...Object.keys(web.viewers).map((p) => `${p}.html`)]) {
+        const page = await web.watchedPage(browser);
+        await web.goto(page, browser.url(name));
+        const linked = await page.evaluate(() => Promise.all(
+            [...document.querySelectorAll('a[href^="licenses/"]')].map(async (a) => {
+                const r = await fetch(a.href);
+                return {href: a.getAttribute("href"), status: r.status, text: await r.text()};
+            })));
+        assert.deepEqual(linked.map((l) => [l.href, l.status]), expected.map((h) => [h, 200]),
+                         `${name}'s licence links (web/pages/)`);
+        assert.equal(linked[0].text, licence, `${name}: ${expected[0]} is not the repository's LICENSE`);
+        await page.close();
+    }
+    const site = process.env.WEB_SITE || path.resolve(__dirname, "../../build-web/site");
+    const version = fs.readFileSync(path.join(site, "../site-version"), "utf8").trim();
+    const tarball = path.join(site, `../snapshot-viewers-web-${version}.tar.gz`);
+    const members = execFileSync("tar", ["-tzf", tarball], {encoding: "utf8"})
+        .split("\n").map((m) => m.replace(/^[^/]+\//, ""));
+    assert.deepEqual(expected.filter((l) => !members.includes(l)), [],
+                     `licences missing from ${tarball} (scripts/web packs build-web/site)`);
 });
 
 // The clean loads above are worth as much as the engine's report of

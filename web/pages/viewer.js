@@ -33,6 +33,8 @@ function startViewer(program) {
         orbit.hidden = true;
         for (const b of keyButtons)
             b.disabled = true;
+        // How to use the keys, which no longer apply.
+        document.getElementById("keys-how").hidden = true;
     }
     const stopped = (what) => fail(program + " stopped: " + what + ". Reload the page to start it again.");
     reload.addEventListener("click", () => location.reload());
@@ -58,23 +60,31 @@ function startViewer(program) {
     window.addEventListener("load", focus);
     focus();
 
-    // GLUT hears keys on the window, before any element does. This listener
-    // comes first, so a key typed into one of the page's fields goes to that
-    // field alone (its default action, typing, still happens).
-    const inField = (t) => t instanceof HTMLInputElement || t instanceof HTMLTextAreaElement ||
-                           t instanceof HTMLSelectElement || t?.isContentEditable;
+    // GLUT hears keys on the whole window and cancels Tab, Enter, Space and
+    // the letters wherever the focus is. This listener comes before GLUT's
+    // (added when the module's main runs) and lets a key through to GLUT
+    // only when it is typed on the canvas, and never Tab: so Tab and
+    // Shift+Tab move through the page, Enter and Space press the button that
+    // has the focus, a field keeps what is typed into it, and a letter
+    // typed anywhere but on the canvas steers nothing.
     for (const type of ["keydown", "keyup"]) {
         window.addEventListener(type, (e) => {
-            if (inField(e.target))
+            if (!keyForProgram(e, canvas))
                 e.stopImmediatePropagation();
         }, true);
     }
+    // A pointer's press of a button hands the keys back to the canvas; a
+    // press by Enter or Space (a click of detail 0) leaves the focus on the
+    // button, where the keyboard's user is.
+    const afterPress = (e) => {
+        if (e.detail !== 0)
+            focus();
+    };
 
     // A key's button sends what typing the key sends: a key down and up on
     // the canvas, with the legacy key code GLUT reads (a letter's upper-case
     // code, Shift for upper case).
     function sendKey(key) {
-        focus();
         const code = key.toUpperCase().charCodeAt(0);
         const shiftKey = key !== key.toLowerCase();
         for (const type of ["keydown", "keyup"]) {
@@ -86,11 +96,15 @@ function startViewer(program) {
         }
     }
     for (const b of keyButtons)
-        b.addEventListener("click", () => sendKey(b.dataset.key));
+        b.addEventListener("click", (e) => {
+            afterPress(e);
+            sendKey(b.dataset.key);
+        });
 
-    // The orbit as the program's camera has it, told in the canvas's live
-    // text (a polite status whose words the canvas's name includes): set once main has
-    // run and again after a key that changes it, never per frame.
+    // The orbit as the program's camera has it, told in the status line
+    // beneath the canvas (a polite live region; the canvas's name tells the
+    // scene alone): set once main has run and again after a key that
+    // changes it, never per frame.
     const axes = ["x", "y", "z"];
     const figure = (v) => {
         const a = Math.abs(v);
@@ -121,9 +135,9 @@ function startViewer(program) {
     const save = document.getElementById("save");
     let saveWanted = false;
     let savedUrl = null;
-    save.addEventListener("click", () => {
+    save.addEventListener("click", (e) => {
         saveWanted = true;
-        focus();
+        afterPress(e);
     });
     function saveFrame() {
         saveWanted = false;
@@ -211,13 +225,18 @@ function startViewer(program) {
     };
 
     // GLUT's reshape handler hears of the new size through the module.
+    // Enter in a field submits the form through a click of its Resize
+    // button, as a pointer's press does: that click tells which it was.
+    let resizePress = null;
+    document.querySelector("#size button[type=submit]").addEventListener("click", (e) => { resizePress = e; });
     document.getElementById("size").addEventListener("submit", (e) => {
         e.preventDefault();
         const w = Number(document.getElementById("width").value);
         const h = Number(document.getElementById("height").value);
         if (window.viewerReady && w >= 1 && h >= 1)
             window.Module.setCanvasSize(Math.round(w), Math.round(h));
-        focus();
+        afterPress(resizePress ?? {detail: 1});
+        resizePress = null;
     });
     document.getElementById("reset").addEventListener("click", (e) => {
         const b = e.currentTarget;
@@ -225,7 +244,7 @@ function startViewer(program) {
         document.getElementById("height").value = b.dataset.height;
         if (window.viewerReady)
             window.Module.setCanvasSize(Number(b.dataset.width), Number(b.dataset.height));
-        focus();
+        afterPress(e);
     });
 
     const script = document.createElement("script");
@@ -233,4 +252,10 @@ function startViewer(program) {
     script.onerror = () => fail(program + " could not start: its script " + program + ".js could not " +
                                 "be downloaded. Check that the site was copied whole and reload the page.");
     document.body.appendChild(script);
+}
+
+// Whether a key event is the program's: typed on the canvas (the element
+// with the focus is the event's target), and not Tab, which moves the focus.
+function keyForProgram(e, canvas) {
+    return e.target === canvas && e.key !== "Tab";
 }

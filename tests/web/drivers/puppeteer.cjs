@@ -123,12 +123,13 @@ class Page {
     }
 
     // One key (a character, or a named key such as "Enter"), an upper-case
-    // letter with Shift held.
+    // letter, or a key written "Shift+KEY", with Shift held.
     async press(key) {
-        const upper = /^[A-Z]$/.test(key);
+        const shifted = key.match(/^Shift\+(.+)$/)?.[1];
+        const upper = shifted !== undefined || /^[A-Z]$/.test(key);
         if (upper)
             await this.puppeteer.keyboard.down("Shift");
-        await this.puppeteer.keyboard.press(keyName(this.engine, key));
+        await this.puppeteer.keyboard.press(keyName(this.engine, shifted ?? key));
         if (upper)
             await this.puppeteer.keyboard.up("Shift");
     }

@@ -108,12 +108,15 @@ class Page {
     }
 
     // One key (a character, or a named key such as "Enter") as WebDriver
-    // key actions, an upper-case letter with Shift held.
+    // key actions, an upper-case letter, or a key written "Shift+KEY", with
+    // Shift held.
     async press(key) {
-        const value = key.length === 1 ? key : keys[key];
+        const shifted = key.match(/^Shift\+(.+)$/)?.[1];
+        const name = shifted ?? key;
+        const value = name.length === 1 ? name : keys[name];
         assert.ok(value, `no WebDriver value for the key ${key}`);
         const strokes = [{type: "keyDown", value}, {type: "keyUp", value}];
-        if (/^[A-Z]$/.test(key)) {
+        if (shifted !== undefined || /^[A-Z]$/.test(key)) {
             strokes.unshift({type: "keyDown", value: keys.Shift});
             strokes.push({type: "keyUp", value: keys.Shift});
         }
