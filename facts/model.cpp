@@ -4,8 +4,7 @@
 #include "model.h"
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
 
 namespace facts {
 
@@ -13,12 +12,15 @@ namespace {
 
 std::string readFile(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f)
         throw JsonError(path + ": cannot be read");
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::string text;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+        text.append(buf, n);
+    std::fclose(f);
+    return text;
 }
 
 struct Table {
