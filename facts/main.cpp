@@ -6,9 +6,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 
 namespace {
 
@@ -16,12 +13,20 @@ const char *const usage = "usage: viewer_facts PROJECT_TABLE [--for PROGRAM] TEM
 
 std::string readTemplate(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f)
         throw facts::TemplateError(path + ": cannot be read");
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::string text;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+        text.append(buf, n);
+    std::fclose(f);
+    return text;
+}
+
+void say(const std::string &line)
+{
+    std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 void writeFile(const std::string &path, const std::string &text)
@@ -31,12 +36,12 @@ void writeFile(const std::string &path, const std::string &text)
         std::filesystem::create_directories(p.parent_path());
     // Written beside it and renamed, so a failed run leaves no half file.
     const std::string part = path + ".part";
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush())
-            throw facts::TemplateError(path + ": cannot be written");
-    }
+    std::FILE *out = std::fopen(part.c_str(), "wb");
+    const bool written = out && std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    if (out && std::fclose(out) != 0)
+        throw facts::TemplateError(path + ": cannot be written");
+    if (!written)
+        throw facts::TemplateError(path + ": cannot be written");
     std::filesystem::rename(part, path);
 }
 
@@ -53,7 +58,7 @@ const facts::Value *programNamed(const facts::Value &root, const std::string &na
 int main(int argc, char **argv)
 {
     if (argc < 2) {
-        std::cerr << usage << "\n";
+        say(usage);
         return 2;
     }
     try {
@@ -62,19 +67,19 @@ int main(int argc, char **argv)
             const facts::Value *program = nullptr;
             if (std::string(argv[i]) == "--for") {
                 if (i + 1 >= argc) {
-                    std::cerr << "viewer_facts: --for needs a program's name\n" << usage << "\n";
+                    say(std::string("viewer_facts: --for needs a program's name\n") + usage);
                     return 2;
                 }
                 program = programNamed(root, argv[i + 1]);
                 if (!program) {
-                    std::cerr << "viewer_facts: " << argv[i + 1] << " is not a program of " << argv[1] << "\n";
+                    say(std::string("viewer_facts: ") + argv[i + 1] + " is not a program of " + argv[1]);
                     return 2;
                 }
                 i += 2;
             }
             if (i + 1 >= argc) {
-                std::cerr << "viewer_facts: " << (i < argc ? argv[i] : "--for") << " has no output named after it\n"
-                          << usage << "\n";
+                say(std::string("viewer_facts: ") + (i < argc ? argv[i] : "--for") + " has no output named after it\n" +
+                    usage);
                 return 2;
             }
             const std::string templ = argv[i], output = argv[i + 1];
@@ -85,7 +90,7 @@ int main(int argc, char **argv)
                                       : facts::render(text, templ, format, root));
         }
     } catch (const std::exception &e) {
-        std::cerr << "viewer_facts: " << e.what() << "\n";
+        say(std::string("viewer_facts: ") + e.what());
         return 1;
     }
     return 0;
