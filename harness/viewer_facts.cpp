@@ -221,6 +221,22 @@ const std::vector<ViewerFacts> &allViewers()
     return all;
 }
 
+const ViewerFacts *viewerNamed(const std::string &name)
+{
+    for (const ViewerFacts &v : allViewers())
+        if (v.name == name)
+            return &v;
+    return nullptr;
+}
+
+std::string viewerNames()
+{
+    std::string names;
+    for (const facts::Viewer *v : facts::viewers)
+        names += (names.empty() ? "" : "|") + std::string(v->program);
+    return names;
+}
+
 const ViewerFacts &builtWithTests(const ViewerFacts &facts)
 {
     return facts.name == "blockscene" ? blocksceneBuiltWithTests() : beamsceneBuiltWithTests();

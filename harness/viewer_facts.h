@@ -65,6 +65,11 @@ const ViewerFacts &blockscene();
 const ViewerFacts &beamscene();
 const std::vector<ViewerFacts> &allViewers();
 
+// The viewer of that name, or null; and the names, "blockscene|beamscene",
+// in the tables' order (viewers.json), for a usage line.
+const ViewerFacts *viewerNamed(const std::string &name);
+std::string viewerNames();
+
 // The same viewer as built with the tests, started directly: the reference
 // another build's program is compared with.
 const ViewerFacts &builtWithTests(const ViewerFacts &facts);
