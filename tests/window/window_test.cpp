@@ -21,8 +21,8 @@ TEST_P(ViewerWindow, OpensOneWindowTitledAtItsOwnSize)
     const std::vector<XWindow> titled = run.x().windowsTitled(windowTitle);
     EXPECT_EQ(titled.size(), 1u) << "windows titled \"" << windowTitle << "\"";
     const Geometry g = run.x().geometry(run.window());
-    EXPECT_EQ(g.width, facts.width) << "window is " << g.describe();
-    EXPECT_EQ(g.height, facts.height) << "window is " << g.describe();
+    EXPECT_EQ(g.width, facts.width) << "window is " << g.describe() << " (size from " << facts.factsFile << ")";
+    EXPECT_EQ(g.height, facts.height) << "window is " << g.describe() << " (size from " << facts.factsFile << ")";
     EXPECT_TRUE(run.x().viewable(run.window())) << "the window is not mapped";
 }
 
