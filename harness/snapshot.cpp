@@ -27,8 +27,8 @@ namespace {
 using namespace wintest;
 using namespace std::chrono_literals;
 
-const char *usageText =
-    "usage: viewer_snapshot blockscene|beamscene --program FILE --out FILE [options] [-- GLUT options]\n"
+const std::string usageText =
+    "usage: viewer_snapshot " + viewerNames() + " --program FILE --out FILE [options] [-- GLUT options]\n"
     "  --keys KEYS        type these characters into the window first (e.g. xjj)\n"
     "  --after SECONDS    wait this long after the window opens and the keys are\n"
     "                     typed before the first picture (default 1)\n"
@@ -75,7 +75,7 @@ double seconds(const std::string &text)
 
 Options parse(int argc, char **argv)
 {
-    if (argc < 2 || (std::strcmp(argv[1], "blockscene") != 0 && std::strcmp(argv[1], "beamscene") != 0))
+    if (argc < 2 || !viewerNamed(argv[1]))
         throw UsageError("the first argument names the viewer");
     Options o;
     o.name = argv[1];
@@ -240,7 +240,7 @@ int snapshot(const Options &o, Watchdog &dog)
     // missed what came just before it, so one more is awaited.
     const auto frameBound = std::chrono::seconds(60);
 
-    ViewerFacts facts = o.name == "blockscene" ? blockscene() : beamscene();
+    ViewerFacts facts = *viewerNamed(o.name);
     facts.program = o.program;
     facts.launcher.clear();
     facts.probeLibrary = o.probe;
@@ -363,7 +363,7 @@ int main(int argc, char **argv)
     try {
         options = parse(argc, argv);
     } catch (const UsageError &e) {
-        std::fprintf(stderr, "snapshot: %s\n%s", e.what(), usageText);
+        std::fprintf(stderr, "snapshot: %s\n%s", e.what(), usageText.c_str());
         return 2;
     }
     try {
