@@ -125,13 +125,23 @@ TEST(ProgramName, IsArgvZerosLastPartOrTheTablesName)
 
 // A small table of its own: keys doing the same share a line, in order.
 constexpr facts::Key fixtureKeys[] = {
-    {'a', "go", "step", {0, 0}, {0, 0}, 0},
-    {'b', "go", "step", {0, 0}, {0, 0}, 0},
-    {'c', "stop here", "stop", {0, 0}, {0, 0}, 0},
-    {'d', "go", "step", {0, 0}, {0, 0}, 0},
+    {.key = 'a', .words = "go", .ownWords = "go", .does = "step"},
+    {.key = 'b', .words = "go", .ownWords = "go", .does = "step"},
+    {.key = 'c', .words = "stop here", .ownWords = "stop here", .does = "stop"},
+    {.key = 'd', .words = "go", .ownWords = "go", .does = "step"},
 };
-constexpr facts::Viewer fixture{"fix", "fix/facts.json", "Fixture", 300, 200, "grey", {0.5f, 0.5f, 0.5f},
-                                {}, false, fixtureKeys, 'y', "c"};
+constexpr facts::Viewer fixture{.program = "fix",
+                                .file = "fix/facts.json",
+                                .title = "Fixture",
+                                .scene = "a fixture",
+                                .width = 300,
+                                .height = 200,
+                                .backgroundWords = "grey",
+                                .background = {0.5f, 0.5f, 0.5f},
+                                .eitherCase = false,
+                                .keys = fixtureKeys,
+                                .startAxis = 'y',
+                                .stopKeys = "c"};
 
 TEST(UsageText, ListsTheTablesKeysAndTheManualWhereThereIsOne)
 {
