@@ -172,10 +172,11 @@ class Connection {
     }
 
     // A request that cannot be read: its status, then the connection closes.
+    // No body, as the request may have been a HEAD.
     refuse(status) {
         this.persistent = false;
         this.busy = true;
-        this.status(status, "GET");
+        this.status(status, "HEAD", {"Content-Length": 0});
     }
 
     // Ends the connection: the client given limits.idle to take what is sent,
