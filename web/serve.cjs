@@ -222,6 +222,19 @@ function streamFile(connection, fd, size) {
     });
 }
 
+// How many connections the server takes at once: half the file descriptors
+// it has left when it starts, the other half for the files they are sent
+// (one each at a time). Without /proc, no limit but the system's.
+function connectionLimit() {
+    try {
+        const soft = /^Max open files\s+(\d+|unlimited)/m.exec(fs.readFileSync("/proc/self/limits", "utf8"))[1];
+        const used = fs.readdirSync("/proc/self/fd").length;
+        return soft === "unlimited" ? Infinity : Math.max(1, Math.floor((Number(soft) - used) / 2));
+    } catch {
+        return Infinity;
+    }
+}
+
 // Resolves with the listening server (a net.Server: address(), close());
 // port 0 takes a free one, host is the address listened on. Options, for
 // the browser tests only: served(name, bytes) hears of each file answered
@@ -317,6 +330,7 @@ function serveSite(root, port, options = {}, host = "127.0.0.1") {
     const server = net.createServer({allowHalfOpen: true, noDelay: true}, (socket) => {
         site.connections.add(new Connection(site, socket));
     });
+    server.maxConnections = connectionLimit();
     // Closing the server ends the connections that wait for a request at
     // once, and the others after their answers.
     const close = server.close.bind(server);
@@ -335,8 +349,19 @@ function serveSite(root, port, options = {}, host = "127.0.0.1") {
         server.listen(port, host, () => {
             server.off("error", reject);
             // Once listening, an error (a connection refused for want of
-            // file descriptors, say) is told, and the server goes on.
-            server.on("error", (error) => console.error(`serve: ${error.message}`));
+            // file descriptors, say) is told, once in ten seconds at most
+            // for each kind, and the server goes on.
+            const told = new Map();
+            const tell = (kind, line) => {
+                if (Date.now() - (told.get(kind) ?? -Infinity) < 10000)
+                    return;
+                told.set(kind, Date.now());
+                console.error(`serve: ${line}`);
+            };
+            server.on("error", (error) => tell(error.code ?? error.message, error.code === "EMFILE" || error.code === "ENFILE"
+                ? `${error.message}: out of file descriptors, new connections are closed until some end` : error.message));
+            server.on("drop", () => tell("drop", `${server.maxConnections} connections open, as many as the ` +
+                                                  "file descriptors allow: new ones are closed until some end"));
             resolve(server);
         });
     });
