@@ -120,6 +120,7 @@ class Connection {
         this.input = this.input.subarray(head.length);
         this.dropping = head.bodyLength;
         this.persistent = head.persistent && !this.site.shuttingDown;
+        this.minor = head.minor;
         this.busy = true;
         clearTimeout(this.timer);
         this.site.answer(head, this);
@@ -158,8 +159,10 @@ class Connection {
         });
     }
 
+    // An answer's fields and how the connection goes on: closed, or kept
+    // open, which an HTTP/1.0 client is told.
     headers(extra) {
-        const connection = this.persistent ? {} : {"Connection": "close"};
+        const connection = !this.persistent ? {"Connection": "close"} : this.minor === 0 ? {"Connection": "keep-alive"} : {};
         return {...extra, ...connection};
     }
 
@@ -288,7 +291,7 @@ function serveSite(root, port, options = {}, host = "127.0.0.1") {
             if (path.extname(file) === ".html" && options.preload) {
                 const script = options.preload(url.searchParams);
                 if (script) {
-                    sendPreloaded(connection, method, opened.fd, size, script);
+                    sendPreloaded(connection, method, opened.fd, size, script, typeOf(file));
                     return;
                 }
             }
@@ -311,7 +314,7 @@ function serveSite(root, port, options = {}, host = "127.0.0.1") {
 
     // A page with the tests' script put first in its head, and no
     // validators: it is not the file on disk.
-    function sendPreloaded(connection, method, fd, size, script) {
+    function sendPreloaded(connection, method, fd, size, script, type) {
         const bytes = Buffer.alloc(size);
         fs.read(fd, bytes, 0, size, 0, (error, read) => {
             fs.close(fd, () => {});
@@ -320,7 +323,7 @@ function serveSite(root, port, options = {}, host = "127.0.0.1") {
                 return;
             }
             const body = Buffer.from(String(bytes).replace(/<head[^>]*>/i, `$&<script>${script}</script>`));
-            const headers = connection.headers({"Content-Type": typeOf(".html"), "Content-Length": body.length,
+            const headers = connection.headers({"Content-Type": type, "Content-Length": body.length,
                                                 "Cache-Control": "no-cache", ...common});
             connection.send(Buffer.concat([headBytes(200, headers), method === "HEAD" ? Buffer.alloc(0) : body]),
                             () => connection.done());

@@ -57,6 +57,22 @@ describe("careless clients of a fixture site", () => {
         });
     }
 
+    // Whether the connection stays open, as each answer says (HTTP/1.0
+    // closes unless asked to keep it, and is told when it is kept).
+    test("each answer's Connection field says whether the connection stays open", async () => {
+        const cases = [
+            ["GET /a.txt HTTP/1.0\r\n\r\n", "close"],
+            ["GET /a.txt HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", "keep-alive"],
+            [request("/a.txt"), undefined],
+            [request("/a.txt", "Connection: close\r\n"), "close"],
+            [request("/a.txt", "Host: b\r\n"), "close"],
+        ];
+        for (const [text, field] of cases) {
+            const result = await exchange(server.port, [text], {wait: 5000, done: (r) => r.length === 1});
+            assert.equal(result.responses[0]?.headers.connection, field, JSON.stringify(text));
+        }
+    });
+
     // Good requests, then one the server cannot read, on one connection:
     // the good ones answered first, whole and in order, then the refusal.
     const badAfterGood = [

@@ -173,6 +173,62 @@ describe("a fixture site served as the user serves it", () => {
     });
 });
 
+// The tests' server (serveSite in the tests' own process, with the options
+// the browser tests pass): each option as web/serve.cjs describes it.
+describe("the tests' server and its options", () => {
+    const {serveSite} = require("../../web/serve.cjs");
+    let fixture;
+    let server;
+    let port;
+    const served = [];
+    let refused = null;
+    before(async () => {
+        fixture = fixtureSite();
+        server = await serveSite(fixture.site, 0, {
+            served: (name, bytes) => served.push([name, bytes]),
+            refused: (name) => name === refused?.name && refused.answer,
+            preload: (query) => query.get("preload") === "1" ? "window.preloaded = 1;" : null,
+        });
+        port = server.address().port;
+    });
+    after(async () => {
+        await new Promise((resolve) => server?.close(resolve));
+        fixture?.remove();
+    });
+
+    test("preload puts its script first in a page's head, the page still HTML, with no validators", async () => {
+        const got = (await get(port, "/page.html?preload=1")).responses[0];
+        const page = fixture.files["page.html"];
+        assert.equal(got?.status, 200);
+        assert.equal(got.headers["content-type"], "text/html; charset=utf-8");
+        assert.equal(String(got.body), page.replace("<head>", "<head><script>window.preloaded = 1;</script>"));
+        assert.equal(got.headers.etag, undefined);
+        const plain = (await get(port, "/page.html?preload=2")).responses[0];
+        assert.equal(String(plain.body), page, "a query the option gives no script for");
+    });
+
+    test("refused ends a request unanswered, or answers in place of the file", async () => {
+        refused = {name: "/a.txt", answer: true};
+        const cut = await get(port, "/a.txt");
+        refused = {name: "/a.txt", answer: {status: 500, type: "text/plain", body: "planted"}};
+        const planted = await get(port, "/a.txt");
+        refused = null;
+        const after = await get(port, "/a.txt");
+        assert.deepEqual([cut.how, cut.received.length], ["closed", 0]);
+        assert.deepEqual([planted.responses[0]?.status, String(planted.responses[0]?.body)], [500, "planted"]);
+        assert.equal(after.responses[0]?.status, 200);
+    });
+
+    test("served hears each file answered with its size on disk, a 304 too", async () => {
+        served.length = 0;
+        const first = await get(port, "/sub/b.css");
+        await get(port, "/sub/b.css", {fields: [`If-None-Match: ${first.responses[0].headers.etag}`]});
+        await get(port, "/missing");
+        const size = fixture.files["sub/b.css"].length;
+        assert.deepEqual(served, [["/sub/b.css", size], ["/sub/b.css", size]]);
+    });
+});
+
 // The site scripts/web builds, served by the user's server: every file as
 // it is on disk, and a page asked for with the tests' query unchanged.
 describe("the built site served as the user serves it", () => {
