@@ -53,7 +53,6 @@ class Connection {
         socket.on("close", () => {
             clearTimeout(this.timer);
             this.site.connections.delete(this);
-            this.onClose?.();
         });
         this.next();
     }
