@@ -8,7 +8,7 @@ const os = require("node:os");
 const usage = "usage: node web/serve.cjs SITE [PORT] [--lan] | --check-port PORT [--lan]";
 const loopback = "127.0.0.1";
 // --lan: every address of the machine, IPv6 and IPv4 ("::" takes both),
-// or IPv4's alone where the machine has no IPv6.
+// or IPv4's alone where the machine cannot listen on IPv6.
 const everyAddress = ["::", "0.0.0.0"];
 
 // The words, for a user, of a reason the server cannot listen.
@@ -47,8 +47,7 @@ async function hostFor(lan) {
     if (!lan)
         return loopback;
     for (const host of everyAddress) {
-        const error = await tryPort(0, host);
-        if (!error || error.code !== "EAFNOSUPPORT")
+        if (!(await tryPort(0, host)))
             return host;
     }
     return everyAddress.at(-1);

@@ -122,7 +122,16 @@ class Connection {
         this.minor = head.minor;
         this.busy = true;
         clearTimeout(this.timer);
-        this.site.answer(head, this);
+        this.guarded(() => this.site.answer(head, this));
+    }
+
+    // Whatever goes wrong with one answer ends its connection alone.
+    guarded(step) {
+        try {
+            step();
+        } catch {
+            this.socket.destroy();
+        }
     }
 
     // The answer is sent: on to the next request, its body's remaining bytes
@@ -230,8 +239,9 @@ function streamFile(connection, fd, size) {
 function connectionLimit() {
     try {
         const soft = /^Max open files\s+(\d+|unlimited)/m.exec(fs.readFileSync("/proc/self/limits", "utf8"))[1];
-        const used = fs.readdirSync("/proc/self/fd").length;
-        return soft === "unlimited" ? Infinity : Math.max(1, Math.floor((Number(soft) - used) / 2));
+        // A few kept for the runtime's own later needs.
+        const left = Number(soft) - fs.readdirSync("/proc/self/fd").length - 8;
+        return soft === "unlimited" ? Infinity : Math.max(1, Math.floor(left / 2));
     } catch {
         return Infinity;
     }
@@ -275,7 +285,7 @@ function serveSite(root, port, options = {}, host = "127.0.0.1") {
                             () => connection.done());
             return;
         }
-        openInside(realTop, file, (opened) => {
+        openInside(realTop, file, (opened) => connection.guarded(() => {
             if (connection.socket.destroyed) {
                 if (opened.fd !== undefined)
                     fs.close(opened.fd, () => {});
@@ -308,7 +318,7 @@ function serveSite(root, port, options = {}, host = "127.0.0.1") {
                 else
                     streamFile(connection, opened.fd, size);
             });
-        });
+        }));
     }
 
     // A page with the tests' script put first in its head, and no

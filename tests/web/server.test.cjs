@@ -186,7 +186,11 @@ describe("the tests' server and its options", () => {
         fixture = fixtureSite();
         server = await serveSite(fixture.site, 0, {
             served: (name, bytes) => served.push([name, bytes]),
-            refused: (name) => name === refused?.name && refused.answer,
+            refused: (name) => {
+                if (name === "/planted-throw")
+                    throw new Error("planted in the test");
+                return name === refused?.name && refused.answer;
+            },
             preload: (query) => query.get("preload") === "1" ? "window.preloaded = 1;" : null,
         });
         port = server.address().port;
@@ -216,6 +220,13 @@ describe("the tests' server and its options", () => {
         const after = await get(port, "/a.txt");
         assert.deepEqual([cut.how, cut.received.length], ["closed", 0]);
         assert.deepEqual([planted.responses[0]?.status, String(planted.responses[0]?.body)], [500, "planted"]);
+        assert.equal(after.responses[0]?.status, 200);
+    });
+
+    test("an option that throws ends that request's connection alone", async () => {
+        const thrown = await get(port, "/planted-throw");
+        const after = await get(port, "/a.txt");
+        assert.deepEqual([thrown.how, thrown.received.length], ["closed", 0]);
         assert.equal(after.responses[0]?.status, 200);
     });
 
