@@ -88,8 +88,9 @@ function parseResponses(bytes, methods = []) {
 
 // Sends the pieces on a new connection, a pause between each, and then
 // half-closes if told; finishes when done(responses, closed) holds, when
-// the server closes, or after wait ms. Resolves with {how: "done", "closed"
-// or "waited", received, responses, rest}.
+// the server closes, or wait ms after the last piece was sent (a client
+// sending a byte at a time takes seconds on a loaded machine). Resolves
+// with {how: "done", "closed" or "waited", received, responses, rest}.
 function exchange(port, pieces, {wait = 1000, pause = 5, halfClose = false, methods = [],
                                  done = () => false, host = "127.0.0.1"} = {}) {
     return new Promise((resolve) => {
@@ -105,7 +106,7 @@ function exchange(port, pieces, {wait = 1000, pause = 5, halfClose = false, meth
             const received = Buffer.concat(chunks);
             resolve({how, received, ...parseResponses(received, methods)});
         };
-        const timer = setTimeout(() => finish("waited"), wait);
+        let timer = null;
         const check = (closed) => {
             if (done(parseResponses(Buffer.concat(chunks), methods).responses, closed))
                 finish("done");
@@ -128,6 +129,8 @@ function exchange(port, pieces, {wait = 1000, pause = 5, halfClose = false, meth
             }
             if (halfClose && !finished)
                 socket.end();
+            if (!finished)
+                timer = setTimeout(() => finish("waited"), wait);
         });
     });
 }

@@ -124,9 +124,13 @@ describe("special files in a copy of the site are 404 and never opened", () => {
         execFileSync("mkfifo", [path.join(fixture.site, "fifo")]);
         fs.symlinkSync("/dev/zero", path.join(fixture.site, "zero"));
         listener = net.createServer().listen(path.join(fixture.site, "socket"));
-        if (isRoot) {
-            execFileSync("mknod", [path.join(fixture.site, "null-device"), "c", "1", "3"]);
+        // A device of the site's own needs root, and a container may refuse
+        // it even then; the link to /dev/zero stands for devices meanwhile.
+        try {
+            execFileSync("mknod", [path.join(fixture.site, "null-device"), "c", "1", "3"], {stdio: "ignore"});
             special["null-device"] = "a character device";
+        } catch {
+            console.log("# no device made in the site: mknod was refused");
         }
         server = await startServer(fixture.site);
     });
