@@ -110,6 +110,24 @@ ensure_packages() {
     say "installed"
 }
 
+# Reads a CMake build's output and says on stderr, in a line each, which
+# file it compiles and which program it links, with its percentage.
+show_build_steps() {
+    # A source outside the tree's folder (the browser build's, in web/) has
+    # its whole path in the object's name: it is shown from the project's top.
+    awk -v me="${0##*/}" -v top="${PWD#/}/" '
+        match($0, /^\[ *[0-9]+%\] Building [A-Z]+ object /) {
+            file = substr($0, RLENGTH + 1)
+            sub(/^CMakeFiles\/[^\/]*\.dir\//, "", file)
+            sub(/\/CMakeFiles\/[^\/]*\.dir\//, "/", file); sub(/\.o(bj)?$/, "", file)
+            if (i = index(file, top)) file = substr(file, i + length(top))
+            printf "%s: %s compiling %s\n", me, substr($0, 1, 6), file; fflush()
+        }
+        match($0, /^\[ *[0-9]+%\] Linking [A-Z]+ executable /) {
+            printf "%s: %s linking %s\n", me, substr($0, 1, 6), substr($0, RLENGTH + 1); fflush()
+        }' >&2
+}
+
 # Configures and builds one CMake preset, saying so with a line for each
 # file compiled and program linked; the whole output is kept in the build
 # tree's build.log and shown when the build fails.
@@ -124,15 +142,7 @@ build_preset() {
         return 1
     fi
     local status=0
-    cmake --build --preset "$preset" 2>&1 | tee -a "$log" | awk -v me="${0##*/}" '
-        match($0, /^\[ *[0-9]+%\] Building [A-Z]+ object /) {
-            file = substr($0, RLENGTH + 1)
-            sub(/\/CMakeFiles\/[^\/]*\.dir\//, "/", file); sub(/\.o(bj)?$/, "", file)
-            printf "%s: %s compiling %s\n", me, substr($0, 1, 6), file; fflush()
-        }
-        match($0, /^\[ *[0-9]+%\] Linking [A-Z]+ executable /) {
-            printf "%s: %s linking %s\n", me, substr($0, 1, 6), substr($0, RLENGTH + 1); fflush()
-        }' >&2 || status=$?
+    cmake --build --preset "$preset" 2>&1 | tee -a "$log" | show_build_steps || status=$?
     if [ "$status" -ne 0 ]; then
         tail -n 30 "$log" >&2
         say "building $preset failed; its whole output is in $log"

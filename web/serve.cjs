@@ -1,181 +1,385 @@
-// A static file server for the site, on 127.0.0.1 only: scripts/web --serve
-// runs it, and the browser tests start one of their own on a free port.
-// The tests' server alone is given options (see serveSite); the site as
-// served by scripts/web is the files as they are.
+// A static file server for the site, on 127.0.0.1 unless told otherwise:
+// scripts/web --serve runs it, and the browser tests start one of their own
+// on a free port. The tests' server alone is given options (see serveSite);
+// the site as served by scripts/web is the files as they are.
 "use strict";
 const fs = require("node:fs");
 const http = require("node:http");
+const net = require("node:net");
 const path = require("node:path");
+const {readHead} = require("./request-head.cjs");
+const {fileFor, openInside, validators, notModified, typeOf} = require("./site-files.cjs");
 
-const types = {
-    ".html": "text/html; charset=utf-8",
-    ".js": "text/javascript; charset=utf-8",
-    ".css": "text/css; charset=utf-8",
-    ".wasm": "application/wasm",
-    ".txt": "text/plain; charset=utf-8",
-    ".png": "image/png",
-};
+// How long a client may take, in milliseconds: from a request's first byte
+// to the end of its head (else 408), to the end of its body too, with no
+// request begun and nothing to send (the connection is then closed), to take
+// any byte of an answer it is sent (else closed), and after the last answer
+// of a connection that closes, to close its own side.
+const limits = {headers: 5000, request: 10000, keepAlive: 5000, idle: 30000, linger: 2000};
 
-// How long a client may take, in milliseconds: to send a request's headers,
-// the whole request, and between two reads of an open connection (idle
-// keep-alive and half-sent requests alike) before it is closed.
-const limits = {headers: 5000, request: 10000, idle: 30000, keepAlive: 5000};
+// Bytes held for one connection: requests read ahead of the answers, a
+// request body (read and dropped), and each read of a file being sent. The
+// socket's own buffer stops the sending at its high-water mark (16 KB).
+const sizes = {readAhead: 64 * 1024, body: 64 * 1024, chunk: 64 * 1024};
 
-// What the server says on each refusal; the body is the status's text.
-function answer(response, status, headers = {}) {
-    const body = Buffer.from(`${http.STATUS_CODES[status]}\n`);
-    response.writeHead(status, {"Content-Type": "text/plain; charset=utf-8", "Content-Length": body.length,
-                                "X-Content-Type-Options": "nosniff", ...headers});
-    response.end(response.req.method === "HEAD" ? undefined : body);
+const common = {"X-Content-Type-Options": "nosniff"};
+
+function headBytes(status, headers) {
+    const lines = [`HTTP/1.1 ${status} ${http.STATUS_CODES[status]}`, `Date: ${new Date().toUTCString()}`];
+    for (const [name, value] of Object.entries(headers))
+        lines.push(`${name}: ${value}`);
+    return Buffer.from(lines.join("\r\n") + "\r\n\r\n", "latin1");
 }
 
-// The site's file a request names, as a path under top with the parsed URL,
-// or the status that refuses it: 400 for a target that is no path (the
-// authority form, "*") or decodes to no text or to a NUL, 403 for one that
-// leaves the site. The absolute form (http://host/path) names its path. Dot
-// segments are resolved by the URL parser (their %2e spellings too) and
-// again after decoding (%2f).
-function fileFor(top, target) {
-    let url, name;
-    try {
-        if (target.startsWith("/"))
-            url = new URL("http://127.0.0.1" + target);
-        else if (/^https?:\/\//i.test(target))
-            url = new URL(target);
-        else
-            return {status: 400};
-        name = decodeURIComponent(url.pathname);
-    } catch {
-        return {status: 400};
+// One client's connection: its requests are read and answered one at a
+// time, in order; reading stops while sizes.readAhead bytes wait.
+class Connection {
+    constructor(site, socket) {
+        this.site = site;
+        this.socket = socket;
+        this.input = Buffer.alloc(0);
+        this.busy = false;       // an answer is being sent
+        this.ended = false;      // the client has closed its side
+        this.closing = false;    // no more answers on this connection
+        this.dropping = 0;       // body bytes still to read and drop
+        this.begun = null;       // when the request being read began
+        this.timer = null;
+        socket.on("data", (data) => this.received(data));
+        socket.on("end", () => {
+            this.ended = true;
+            this.next();
+        });
+        socket.on("error", () => socket.destroy());
+        socket.on("close", () => {
+            clearTimeout(this.timer);
+            this.site.connections.delete(this);
+        });
+        this.next();
     }
-    if (name.includes("\0"))
-        return {status: 400};
-    if (name.endsWith("/"))
-        name += "index.html";
-    const file = path.resolve(top, "." + name);
-    if (file !== top && !file.startsWith(top + path.sep))
-        return {status: 403};
-    return {name, file, url};
-}
 
-// Whether file, once its links are followed, still lies in the site (a link
-// out of the site's folder is not followed); calls back with its bytes, or
-// null for a file that is not there, not a file, or lies outside.
-function readInside(realTop, file, done) {
-    fs.realpath(file, (error, real) => {
-        if (error || !real.startsWith(realTop + path.sep)) {
-            done(null);
+    wait(ms, then) {
+        clearTimeout(this.timer);
+        this.timer = setTimeout(then, ms);
+    }
+
+    received(data) {
+        if (this.closing)
+            return;  // read only so that the client's close is heard
+        this.input = this.input.length ? Buffer.concat([this.input, data]) : data;
+        if (this.busy) {
+            if (this.input.length >= sizes.readAhead)
+                this.socket.pause();
             return;
         }
-        fs.readFile(real, (failed, body) => done(failed ? null : body));
+        this.next();
+    }
+
+    // Reads the next request, if all there, and answers it.
+    next() {
+        if (this.busy || this.closing || this.socket.destroyed)
+            return;
+        this.socket.resume();
+        if (this.dropping) {
+            const n = Math.min(this.dropping, this.input.length);
+            this.dropping -= n;
+            this.input = this.input.subarray(n);
+            if (this.dropping) {
+                if (this.ended)
+                    this.close();
+                return;
+            }
+            this.begun = null;
+        }
+        if (this.input.length === 0) {
+            clearTimeout(this.timer);
+            if (this.ended)
+                this.close();
+            else
+                this.wait(limits.keepAlive, () => this.socket.destroy());
+            return;
+        }
+        if (this.begun === null) {
+            this.begun = Date.now();
+            this.wait(limits.headers, () => this.refuse(408));
+        }
+        const head = readHead(this.input);
+        if (!head) {
+            if (this.ended)
+                this.refuse(400);  // a request cut short
+            return;
+        }
+        if (head.status) {
+            this.refuse(head.status);
+            return;
+        }
+        if (head.bodyLength > sizes.body) {
+            this.refuse(413);
+            return;
+        }
+        this.input = this.input.subarray(head.length);
+        this.dropping = head.bodyLength;
+        this.persistent = head.persistent && !this.site.shuttingDown;
+        this.minor = head.minor;
+        this.busy = true;
+        clearTimeout(this.timer);
+        this.guarded(() => this.site.answer(head, this));
+    }
+
+    // Whatever goes wrong with one answer ends its connection alone.
+    guarded(step) {
+        try {
+            step();
+        } catch {
+            this.socket.destroy();
+        }
+    }
+
+    // The answer is sent: on to the next request, its body's remaining bytes
+    // (if any) given the request's own time.
+    done() {
+        this.busy = false;
+        if (!this.persistent) {
+            this.close();
+            return;
+        }
+        if (this.dropping)
+            this.wait(Math.max(0, this.begun + limits.request - Date.now()), () => this.refuse(408));
+        else
+            this.begun = null;
+        // Later, so that requests read ahead are answered in turns with the
+        // other connections', not in one deep call.
+        setImmediate(() => this.next());
+    }
+
+    // Sends the bytes; then() once the socket takes more, the client given
+    // limits.idle to take them.
+    send(bytes, then) {
+        if (this.socket.destroyed)
+            return;
+        if (this.socket.write(bytes)) {
+            then();
+            return;
+        }
+        this.wait(limits.idle, () => this.socket.destroy());
+        this.socket.once("drain", () => {
+            clearTimeout(this.timer);
+            then();
+        });
+    }
+
+    // An answer's fields and how the connection goes on: closed, or kept
+    // open, which an HTTP/1.0 client is told.
+    headers(extra) {
+        const connection = !this.persistent ? {"Connection": "close"} : this.minor === 0 ? {"Connection": "keep-alive"} : {};
+        return {...extra, ...connection};
+    }
+
+    // An answer with a body of the status's own text.
+    status(status, method, extra = {}) {
+        const body = Buffer.from(`${http.STATUS_CODES[status]}\n`);
+        const head = headBytes(status, this.headers({"Content-Type": "text/plain; charset=utf-8",
+                                                     "Content-Length": body.length, ...common, ...extra}));
+        this.send(method === "HEAD" ? head : Buffer.concat([head, body]), () => this.done());
+    }
+
+    // A request that cannot be read: its status, then the connection closes.
+    // No body, as the request may have been a HEAD.
+    refuse(status) {
+        this.persistent = false;
+        this.busy = true;
+        this.status(status, "HEAD", {"Content-Length": 0});
+    }
+
+    // Ends the connection: the client given limits.idle to take what is sent,
+    // then limits.linger to close its side, its bytes read and dropped
+    // meanwhile (a close with bytes unread would reset the connection and
+    // could lose the last answer).
+    close() {
+        if (this.closing)
+            return;
+        this.closing = true;
+        this.input = Buffer.alloc(0);
+        this.socket.resume();
+        this.wait(limits.idle, () => this.socket.destroy());
+        this.socket.end(() => this.wait(limits.linger, () => this.socket.destroy()));
+    }
+}
+
+// Streams size bytes of the open file fd to the connection, each read sent
+// before the next is made; a file that changes size meanwhile ends the
+// connection, as its length was given.
+function streamFile(connection, fd, size) {
+    if (size === 0) {
+        fs.close(fd, () => connection.done());
+        return;
+    }
+    const stream = fs.createReadStream(null, {fd, start: 0, end: size - 1, highWaterMark: sizes.chunk});
+    let sent = 0;
+    const socket = connection.socket;
+    const stop = () => stream.destroy();
+    socket.once("close", stop);
+    stream.on("error", () => socket.destroy());
+    stream.on("data", (chunk) => {
+        sent += chunk.length;
+        stream.pause();
+        connection.send(chunk, () => stream.resume());
+    });
+    stream.on("end", () => {
+        socket.off("close", stop);
+        if (sent !== size)
+            socket.destroy();
+        else
+            connection.done();
     });
 }
 
-// Resolves with the listening server; port 0 takes a free one. Options, for
-// the browser tests only: served(name, bytes) hears of each file sent (its
-// size on disk); refused(name) true ends that request's connection unanswered,
-// as a failed download, and an answer {status, type, body} is sent in place
-// of the file; preload(query) gives the text of a script to put first
-// in an HTML page's head, for engines whose driver cannot run one before the
-// page's own.
-function serveSite(root, port, options = {}) {
+// How many connections the server takes at once: half the file descriptors
+// it has left when it starts, the other half for the files they are sent
+// (one each at a time). Without /proc, no limit but the system's.
+function connectionLimit() {
+    try {
+        const soft = /^Max open files\s+(\d+|unlimited)/m.exec(fs.readFileSync("/proc/self/limits", "utf8"))[1];
+        // A few kept for the runtime's own later needs.
+        const left = Number(soft) - fs.readdirSync("/proc/self/fd").length - 8;
+        return soft === "unlimited" ? Infinity : Math.max(1, Math.floor(left / 2));
+    } catch {
+        return Infinity;
+    }
+}
+
+// Resolves with the listening server (a net.Server: address(), close());
+// port 0 takes a free one, host is the address listened on. Options, for
+// the browser tests only: served(name, bytes) hears of each file answered
+// (its size on disk; a 304 as well, as the file the browser has); refused(name)
+// true ends that request's connection unanswered, as a failed download,
+// and an answer {status, type, body} is sent in place of the file;
+// preload(query) gives the text of a script to put first in an HTML page's
+// head, for engines whose driver cannot run one before the page's own.
+function serveSite(root, port, options = {}, host = "127.0.0.1") {
     const top = path.resolve(root);
     const realTop = fs.realpathSync(top);
-    const server = http.createServer({
-        headersTimeout: limits.headers, requestTimeout: limits.request, keepAliveTimeout: limits.keepAlive,
-        connectionsCheckingInterval: 1000,
-    }, (request, response) => {
-        try {
-            respond(request, response);
-        } catch {
-            // Whatever went wrong with one request ends its connection alone.
-            request.socket.destroy();
-        }
-    });
-    function respond(request, response) {
-        if (request.method !== "GET" && request.method !== "HEAD") {
-            answer(response, 405, {"Allow": "GET, HEAD"});
+    const site = {connections: new Set(), shuttingDown: false, answer};
+
+    function answer(head, connection) {
+        const {method} = head;
+        if (method !== "GET" && method !== "HEAD") {
+            connection.status(405, method, {"Allow": "GET, HEAD"});
             return;
         }
-        const found = fileFor(top, request.url);
+        const found = fileFor(top, head.target);
         if (found.status) {
-            answer(response, found.status);
+            connection.status(found.status, method);
             return;
         }
         const {name, file, url} = found;
         const refusal = options.refused?.(name);
         if (refusal === true) {
-            request.socket.destroy();
+            connection.socket.destroy();
             return;
         }
         if (refusal) {
             const body = Buffer.from(refusal.body);
-            response.writeHead(refusal.status, {"Content-Type": refusal.type, "Content-Length": body.length,
+            const headers = connection.headers({"Content-Type": refusal.type, "Content-Length": body.length,
                                                 "Cache-Control": "no-cache"});
-            response.end(request.method === "HEAD" ? undefined : body);
+            connection.send(Buffer.concat([headBytes(refusal.status, headers), method === "HEAD" ? Buffer.alloc(0) : body]),
+                            () => connection.done());
             return;
         }
-        readInside(realTop, file, (body) => {
-            if (response.destroyed)
-                return;
-            if (!body) {
-                answer(response, 404);
+        openInside(realTop, file, (opened) => connection.guarded(() => {
+            if (connection.socket.destroyed) {
+                if (opened.fd !== undefined)
+                    fs.close(opened.fd, () => {});
                 return;
             }
-            options.served?.(name, body.length);
+            if (opened.status) {
+                connection.status(opened.status, method, opened.status === 503 ? {"Retry-After": "1"} : {});
+                return;
+            }
+            const size = Number(opened.stat.size);
+            options.served?.(name, size);
             if (path.extname(file) === ".html" && options.preload) {
                 const script = options.preload(url.searchParams);
-                if (script)
-                    body = Buffer.from(String(body).replace(/<head[^>]*>/i, `$&<script>${script}</script>`));
+                if (script) {
+                    sendPreloaded(connection, method, opened.fd, size, script, typeOf(file));
+                    return;
+                }
             }
-            response.writeHead(200, {
-                "Content-Type": types[path.extname(file)] || "application/octet-stream",
-                "Content-Length": body.length,
-                "Cache-Control": "no-cache",
-                "X-Content-Type-Options": "nosniff",
+            const valid = validators(opened.stat);
+            const headers = {"Cache-Control": "no-cache", ...valid, ...common};
+            if (notModified(head.fields, valid)) {
+                fs.close(opened.fd, () => {});
+                connection.send(headBytes(304, connection.headers(headers)), () => connection.done());
+                return;
+            }
+            connection.send(headBytes(200, connection.headers({"Content-Type": typeOf(file), "Content-Length": size,
+                                                               ...headers})), () => {
+                if (method === "HEAD")
+                    fs.close(opened.fd, () => connection.done());
+                else
+                    streamFile(connection, opened.fd, size);
             });
-            response.end(request.method === "HEAD" ? undefined : body);
+        }));
+    }
+
+    // A page with the tests' script put first in its head, and no
+    // validators: it is not the file on disk.
+    function sendPreloaded(connection, method, fd, size, script, type) {
+        const bytes = Buffer.alloc(size);
+        fs.read(fd, bytes, 0, size, 0, (error, read) => {
+            fs.close(fd, () => {});
+            if (error || read !== size) {
+                connection.socket.destroy();
+                return;
+            }
+            const body = Buffer.from(String(bytes).replace(/<head[^>]*>/i, `$&<script>${script}</script>`));
+            const headers = connection.headers({"Content-Type": type, "Content-Length": body.length,
+                                                "Cache-Control": "no-cache", ...common});
+            connection.send(Buffer.concat([headBytes(200, headers), method === "HEAD" ? Buffer.alloc(0) : body]),
+                            () => connection.done());
         });
     }
-    // A request the parser cannot read (a bad request line or header, headers
-    // too large, a request not sent in time) is answered if the socket still
-    // takes it, and its connection closed; the server goes on.
-    server.on("clientError", (error, socket) => {
-        const status = {HPE_HEADER_OVERFLOW: 431, ERR_HTTP_REQUEST_TIMEOUT: 408}[error.code] ?? 400;
-        if (!socket.writable || socket.writableEnded || error.code === "ECONNRESET") {
-            socket.destroy();
-            return;
-        }
-        socket.end(`HTTP/1.1 ${status} ${http.STATUS_CODES[status]}\r\n` +
-                   "Content-Length: 0\r\nConnection: close\r\n\r\n");
-        // A client that reads nothing does not keep the socket.
-        setTimeout(() => socket.destroy(), 1000).unref();
+
+    const server = net.createServer({allowHalfOpen: true, noDelay: true}, (socket) => {
+        site.connections.add(new Connection(site, socket));
     });
-    server.setTimeout(limits.idle);
+    server.maxConnections = connectionLimit();
+    // Closing the server ends the connections that wait for a request at
+    // once, and the others after their answers.
+    const close = server.close.bind(server);
+    server.close = (callback) => {
+        site.shuttingDown = true;
+        for (const connection of site.connections) {
+            if (connection.busy)
+                connection.persistent = false;
+            else
+                connection.socket.destroy();
+        }
+        return close(callback);
+    };
     return new Promise((resolve, reject) => {
         server.once("error", reject);
-        server.listen(port, "127.0.0.1", () => {
+        server.listen(port, host, () => {
             server.off("error", reject);
             // Once listening, an error (a connection refused for want of
-            // file descriptors, say) is told, and the server goes on.
-            server.on("error", (error) => console.error(`serve: ${error.message}`));
+            // file descriptors, say) is told, once in ten seconds at most
+            // for each kind, and the server goes on.
+            const told = new Map();
+            const tell = (kind, line) => {
+                if (Date.now() - (told.get(kind) ?? -Infinity) < 10000)
+                    return;
+                told.set(kind, Date.now());
+                console.error(`serve: ${line}`);
+            };
+            server.on("error", (error) => tell(error.code ?? error.message, error.code === "EMFILE" || error.code === "ENFILE"
+                ? `${error.message}: out of file descriptors, new connections are closed until some end` : error.message));
+            server.on("drop", () => tell("drop", `${server.maxConnections} connections open, as many as the ` +
+                                                  "file descriptors allow: new ones are closed until some end"));
             resolve(server);
         });
     });
 }
 
-module.exports = {serveSite, limits};
+module.exports = {serveSite, limits, sizes};
 
-if (require.main === module) {
-    const [root, port = "8080"] = process.argv.slice(2);
-    if (!root || !/^[0-9]+$/.test(port) || Number(port) > 65535) {
-        console.error("usage: node web/serve.cjs SITE [PORT]");
-        process.exit(2);
-    }
-    serveSite(root, Number(port)).then((server) => {
-        console.log(`http://127.0.0.1:${server.address().port}/`);
-    }, (error) => {
-        console.error(`serve: ${error.message}`);
-        process.exit(1);
-    });
-}
+if (require.main === module)
+    require("./serve-command.cjs").main(serveSite);
