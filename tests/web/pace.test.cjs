@@ -1,0 +1,66 @@
+// The orbit's pace on the browser's own clock, in each engine: each viewer
+// page's idle calls a second (one orbit step each) against the cadence of
+// GLUT's loop (web/glut_loop.js), over frames drawn, with no timer armed.
+"use strict";
+const assert = require("node:assert/strict");
+const {after, before, test} = require("node:test");
+const web = require("./browser.cjs");
+
+// Frames left out (start-up, first compiles), then measured: about two
+// seconds at 60 Hz.
+const warmUp = 20;
+const measured = 120;
+// The share the rate may miss the cadence's by: a call or two at each end
+// of the stretch, and a frame held up past the most one frame makes
+// (100 ms) on a loaded machine.
+const slack = 0.04;
+
+let browser;
+before(async () => { browser = await web.startBrowser(); });
+after(async () => { await browser?.close(); });
+
+// Runs in the page before its scripts: counts the timers armed, which the
+// loop should arm none of.
+function timerCount() {
+    const before = window.setTimeout;
+    window.timersArmed = 0;
+    window.setTimeout = (...args) => {
+        ++window.timersArmed;
+        return before(...args);
+    };
+}
+
+// Resolves, in the page, at the animation frame after the loop's frame
+// count reached n: its idle calls so far and the time then.
+const atFrame = (page, n) => page.evaluate((frames) => new Promise((resolve) => {
+    const look = () => {
+        const loop = window.Module?.glutLoop;
+        if (loop && loop.frames >= frames)
+            resolve({calls: loop.idleCalls, frames: loop.frames, now: performance.now(),
+                     cadence: loop.cadence, timers: window.timersArmed});
+        else
+            requestAnimationFrame(look);
+    };
+    requestAnimationFrame(look);
+}), n);
+
+for (const program of Object.keys(web.viewers)) {
+    test(`${program} makes one idle call per cadence of GLUT's loop, in ${web.engine}`, async (t) => {
+        const page = await web.watchedPage(browser);
+        await web.goto(page, browser.url(`${program}.html`), [timerCount]);
+        const start = await atFrame(page, warmUp);
+        const end = await atFrame(page, warmUp + measured);
+        const seconds = (end.now - start.now) / 1000;
+        const rate = (end.calls - start.calls) / seconds;
+        const expected = 1000 / end.cadence;
+        t.diagnostic(`${rate.toFixed(1)} idle calls a second, ${((end.frames - start.frames) / seconds).toFixed(1)} ` +
+                     `frames a second`);
+        assert.ok(Math.abs(rate - expected) <= expected * slack,
+                  `${web.engine}, ${program}: ${rate.toFixed(1)} idle calls a second over ` +
+                  `${end.frames - start.frames} frames in ${seconds.toFixed(2)} s; expected ${expected} ` +
+                  `(within ${slack * 100} %), one per cadence of ${end.cadence} ms in web/glut_loop.js`);
+        assert.equal(end.timers, 0, `${web.engine}, ${program}: timers armed by the page; GLUT's loop arms none`);
+        assert.deepEqual(await web.problems(page), []);
+        await page.close();
+    });
+}
