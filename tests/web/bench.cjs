@@ -50,9 +50,9 @@ const countOver = 60;
 
 const sleep = (seconds) => new Promise((resolve) => setTimeout(resolve, seconds * 1000));
 
-// Runs in the page before its scripts: counts animation frames (the display
-// handler's) and timer callbacks (the idle handler's) and the milliseconds
-// spent in them, and notes when the first frame ended (from navigation).
+// Runs in the page before its scripts: counts animation frames (GLUT's loop)
+// and timer callbacks (a baseline's idle timer) and the milliseconds spent
+// in them, and notes when the first frame ended (from navigation).
 function frameMeter() {
     const setTimeoutBefore = window.setTimeout;
     const requestFrameBefore = window.requestAnimationFrame;
