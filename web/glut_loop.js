@@ -26,7 +26,7 @@ mergeInto(LibraryManager.library, {
     },
   },
 
-  $glutLoop__deps: ['$glutPace', '$GLUT', '$Browser', '$callUserCallback'],
+  $glutLoop__deps: ['$glutPace', '$GLUT', '$handleException'],
   $glutLoop__postset: 'Module["glutLoop"] = glutLoop.tally = ' +
     '{cadence: glutPace.cadence, most: glutPace.most, idleCalls: 0, frames: 0};',
   $glutLoop: {
@@ -34,11 +34,14 @@ mergeInto(LibraryManager.library, {
     next: 0,
     requested: false,
     redisplay: false,
+    // Set by an uncaught error in a handler: the loop ends there, as
+    // Emscripten's timer did.
+    stopped: false,
     // What the page and its tests read (Module.glutLoop): the pace, and the
     // idle calls and frames made so far.
     tally: null,
     request: function() {
-      if (glutLoop.requested || ABORT)
+      if (glutLoop.requested || glutLoop.stopped || ABORT)
         return;
       glutLoop.requested = true;
       requestAnimationFrame(glutLoop.frame);
@@ -49,24 +52,32 @@ mergeInto(LibraryManager.library, {
         ++glutLoop.tally.idleCalls;
       }
     },
-    display: function() {
-      getWasmTableEntry(GLUT.displayFunc)();
-    },
+    // One try for the frame's calls, where Emscripten's runIter and
+    // callUserCallback took one a call and a closure each.
     frame: function(now) {
       glutLoop.requested = false;
-      if (ABORT)
+      if (glutLoop.stopped || ABORT)
         return;
-      if (GLUT.idleFunc) {
-        var due = glutPace.due(glutLoop.next, now);
-        glutLoop.next = due.next;
-        if (due.calls)
-          callUserCallback(function() { glutLoop.idle(due.calls); });
-      }
-      if (glutLoop.redisplay && GLUT.displayFunc) {
-        glutLoop.redisplay = false;
-        ++glutLoop.tally.frames;
-        // The page's preMainLoop and postMainLoop around it, as Emscripten's.
-        Browser.mainLoop.runIter(glutLoop.display);
+      try {
+        if (GLUT.idleFunc) {
+          var due = glutPace.due(glutLoop.next, now);
+          glutLoop.next = due.next;
+          glutLoop.idle(due.calls);
+        }
+        if (glutLoop.redisplay && GLUT.displayFunc) {
+          glutLoop.redisplay = false;
+          ++glutLoop.tally.frames;
+          // The page's preMainLoop (false skips the display) and
+          // postMainLoop around it, as Emscripten's loop calls them.
+          if (!Module['preMainLoop'] || Module['preMainLoop']() !== false) {
+            getWasmTableEntry(GLUT.displayFunc)();
+            if (Module['postMainLoop'])
+              Module['postMainLoop']();
+          }
+        }
+      } catch (e) {
+        glutLoop.stopped = e !== 'unwind';
+        handleException(e);
       }
       if (GLUT.idleFunc || glutLoop.redisplay)
         glutLoop.request();
