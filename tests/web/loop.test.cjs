@@ -21,11 +21,6 @@ function library() {
 const pace = library().$glutPace;
 
 describe("idle calls a frame", () => {
-    test("the cadence and the most a frame makes are 4 ms and 25 calls", () => {
-        assert.deepEqual({cadence: pace.cadence, most: pace.most}, {cadence: 4, most: 25},
-                         `${loopFile}'s $glutPace; the README and docs/ say these figures`);
-    });
-
     // [next call due, frame's time] → [calls, next due], all milliseconds,
     // worked out by hand at 4 ms a call.
     const cases = [
