@@ -31,18 +31,28 @@ function timerCount() {
 }
 
 // Resolves, in the page, at the animation frame after the loop's frame
-// count reached n: its idle calls so far and the time then.
-const atFrame = (page, n) => page.evaluate((frames) => new Promise((resolve) => {
-    const look = () => {
-        const loop = window.Module?.glutLoop;
-        if (loop && loop.frames >= frames)
-            resolve({calls: loop.idleCalls, frames: loop.frames, now: performance.now(),
-                     cadence: loop.cadence, timers: window.timersArmed});
-        else
-            requestAnimationFrame(look);
-    };
-    requestAnimationFrame(look);
-}), n);
+// count reached n: its idle calls so far and the time then; or, after 600
+// frames more of the page's own without it, with what the loop says
+// (nothing: a page without the build's loop).
+const atFrame = async (page, n) => {
+    const seen = await page.evaluate((frames) => new Promise((resolve) => {
+        let looks = 0;
+        const look = () => {
+            const loop = window.Module?.glutLoop;
+            if (loop && loop.frames >= frames)
+                resolve({calls: loop.idleCalls, frames: loop.frames, now: performance.now(),
+                         cadence: loop.cadence, timers: window.timersArmed});
+            else if (++looks > frames + 600)
+                resolve({stalled: true, loop: loop ? {...loop} : null});
+            else
+                requestAnimationFrame(look);
+        };
+        requestAnimationFrame(look);
+    }), n);
+    assert.ok(!seen.stalled, `${web.engine}: GLUT's loop (Module.glutLoop, web/glut_loop.js) drew no ` +
+              `${n} frames in ${n + 600} of the page's: ${JSON.stringify(seen.loop)}`);
+    return seen;
+};
 
 for (const program of Object.keys(web.viewers)) {
     test(`${program} makes one idle call per cadence of GLUT's loop, in ${web.engine}`, async (t) => {
