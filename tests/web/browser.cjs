@@ -179,6 +179,15 @@ function steppedClock() {
         pending = 0;
         return frameAfter(calls);
     }
+    // The frames asked for, run ms later (a tab hidden that long, or a page
+    // held up): the idle calls they made, however many.
+    function frameLater(ms) {
+        now += ms;
+        const before = idleCalls();
+        for (const f of frames.splice(0))
+            f.fn(now);
+        return idleCalls() - before;
+    }
     // The canvas as drawn by the frame just run, rows from the top, RGB.
     function pixels() {
         const gl = window.Module.ctx;
@@ -204,6 +213,7 @@ function steppedClock() {
         whenStarted,
         idle,
         frame,
+        frameLater,
         pixels,
         // n more idle calls, then the frame they asked for, and its picture.
         advance(n) {

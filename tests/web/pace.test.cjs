@@ -1,6 +1,7 @@
 // The orbit's pace on the browser's own clock, in each engine: each viewer
 // page's idle calls a second (one orbit step each) against the cadence of
-// GLUT's loop (web/glut_loop.js), over frames drawn, with no timer armed.
+// GLUT's loop (web/glut_loop.js), over frames drawn, with no timer armed;
+// and, on the stepped clock, the bounded catch-up after a long gap.
 "use strict";
 const assert = require("node:assert/strict");
 const {after, before, test} = require("node:test");
@@ -70,6 +71,26 @@ for (const program of Object.keys(web.viewers)) {
                   `${end.frames - start.frames} frames in ${seconds.toFixed(2)} s; expected ${expected} ` +
                   `(within ${slack * 100} %), one per cadence of ${end.cadence} ms in web/glut_loop.js`);
         assert.equal(end.timers, 0, `${web.engine}, ${program}: timers armed by the page; GLUT's loop arms none`);
+        assert.deepEqual(await web.problems(page), []);
+        await page.close();
+    });
+}
+
+// A tab hidden for ten minutes draws no frames; shown again, its first
+// frame makes the most one frame makes, not 150 000 calls, and the loop
+// goes on at its cadence from there.
+for (const program of Object.keys(web.viewers)) {
+    test(`${program} catches up by at most one frame's calls after ten minutes unseen, in ${web.engine}`, async () => {
+        const page = await web.openViewer(browser, program);
+        await web.advance(page, 3);
+        const seen = await page.evaluate(() => {
+            const made = window.steppedClock.frameLater(10 * 60 * 1000);
+            window.steppedClock.advance(4);
+            return {made, most: window.Module.glutLoop.most, cadence: window.Module.glutLoop.cadence};
+        });
+        assert.equal(seen.made, seen.most, `${web.engine}, ${program}: idle calls in the first frame after ` +
+                     `10 minutes; expected the most a frame makes (${seen.most}, web/glut_loop.js), ` +
+                     `not one per ${seen.cadence} ms`);
         assert.deepEqual(await web.problems(page), []);
         await page.close();
     });
