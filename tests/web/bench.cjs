@@ -1,6 +1,6 @@
 #!/usr/bin/env node
 // A benchmark of the browser edition, not a test: per engine and page, the
-// script time per frame, WebGL calls, draws and bytes uploaded per frame,
+// script and task time per frame, WebGL calls, draws and bytes uploaded per frame,
 // the time inside the draws (and in Firefox and WebKit the handlers' time
 // beyond it, where WebKit's drawing is not), frames per second at CPU
 // throttling 1, 4 and 6 (Chromium's; the others at 1 alone), the time to the
@@ -10,11 +10,13 @@
 // software compositing, which reads the canvas back on the page's main
 // thread each frame, waiting for SwiftShader to draw it). With --baseline
 // SITE the same for another build's site beside it, measured in the order
-// A B B A (A: this build's site, B: the baseline). A page with nothing but a
-// WebGL clear per frame is measured beside them, to tell the engine's own
-// pace from the page's, and one with GLUT's loop alone (its idle timer,
-// animation frame and a clear), to tell the script every viewer page pays
-// from its own.
+// A B B A (A: this build's site, B: the baseline). Beside each viewer page,
+// in the same run and the order A H H A, its hand-written page (H,
+// handwritten.cjs: plain WebGL, the module's own frame recorded in this
+// engine and written out as statements), the limit the page is held
+// against: script, task and handler time and the first frame are printed
+// as ratios to it. A page with nothing but a WebGL clear per frame is
+// measured too, to tell the engine's own pace from the pages'.
 // scripts/bench-web builds the site and the tools and runs this.
 // usage: tests/web/bench.cjs [--baseline SITE] [--engines chromium,chromium-software,firefox,webkit]
 //                           [--no-lighthouse]
@@ -48,9 +50,9 @@ const countOver = 60;
 
 const sleep = (seconds) => new Promise((resolve) => setTimeout(resolve, seconds * 1000));
 
-// Runs in the page before its scripts: counts animation frames (the display
-// handler's) and timer callbacks (the idle handler's) and the milliseconds
-// spent in them, and notes when the first frame ended (from navigation).
+// Runs in the page before its scripts: counts animation frames (GLUT's loop)
+// and timer callbacks (a baseline's idle timer) and the milliseconds spent
+// in them, and notes when the first frame ended (from navigation).
 function frameMeter() {
     const setTimeoutBefore = window.setTimeout;
     const requestFrameBefore = window.requestAnimationFrame;
@@ -156,42 +158,16 @@ requestAnimationFrame(frame);
 </script></body></html>
 `;
 
-// GLUT's loop as Emscripten runs it, with nothing of a viewer's: an idle
-// timer of 4 ms re-armed after each call, which asks for an animation frame
-// when none is pending, and a frame that clears the canvas, at beamscene's size. What a viewer
-// page costs beyond this is its own.
-const glutLoop = `<!DOCTYPE html>
-<!-- The benchmark's reference: GLUT's idle timer and animation frame, a clear per frame. -->
-<html lang="en"><head><meta charset="utf-8"><title>GLUT's loop alone</title><link rel="icon" href="data:,"></head>
-<body><canvas id="canvas" width="${beamFacts.width}" height="${beamFacts.height}"></canvas><script>
-const gl = document.getElementById("canvas").getContext("webgl", {alpha: false, antialias: false});
-let requested = false;
-function frame() {
-    requested = false;
-    gl.clearColor(0, 0, 0, 1);
-    gl.clear(gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT);
-}
-function idle() {
-    if (!requested) {
-        requested = true;
-        requestAnimationFrame(frame);
-    }
-    setTimeout(idle, 4);
-}
-setTimeout(idle, 0);
-</script></body></html>
-`;
-
 // A folder served as the site: copies of this build's files, the
-// baseline's in baseline/, and the reference page (copies, as the server
-// follows no link out of the site). Removed by the caller.
+// baseline's in baseline/, and the clear-only page (copies, as the server
+// follows no link out of the site); each engine's run writes the
+// hand-written pages into it. Removed by the caller.
 function stage(site, baseline) {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), "viewers-bench-"));
     fs.cpSync(site, dir, {recursive: true, dereference: true});
     if (baseline)
         fs.cpSync(baseline, path.join(dir, "baseline"), {recursive: true, dereference: true});
     fs.writeFileSync(path.join(dir, "webgl-only.html"), webglOnly);
-    fs.writeFileSync(path.join(dir, "glut-loop.html"), glutLoop);
     return dir;
 }
 
@@ -199,22 +175,25 @@ function stage(site, baseline) {
 
 async function measureEngine(hasBaseline) {
     const web = require("./browser.cjs");
+    const {writeHandwritten} = require("./handwritten.cjs");
     // Chromium composited on its GPU process, or as the tests run it.
     const browser = await web.startBrowser({gpu: benchEngines[process.env.WEB_BENCH_ENGINE].gpu});
-    const builds = hasBaseline ? ["A", "B", "B", "A"] : ["A", "A"];
-    const prefix = {A: "", B: "baseline/"};
+    // Each viewer page beside its hand-written page (H), and the baseline's.
+    const builds = hasBaseline ? ["A", "B", "H", "H", "B", "A"] : ["A", "H", "H", "A"];
+    const file = (program, build) => ({A: "", B: "baseline/", H: "hand-"}[build] + `${program}.html`);
     const results = [];
     try {
-        // The reference page first: a fresh browser's first page also pays
+        for (const program of programs)
+            await writeHandwritten(web, browser, process.env.WEB_SITE, program);
+        // The clear-only page first: a fresh browser's first page also pays
         // for starting its GPU process, which no viewer page should.
-        const references = ["webgl-only", "glut-loop"];
-        const pages = [...references.map((r) => [r, ["A"]]), ...programs.map((p) => [p, builds])];
+        const pages = [["webgl-only", ["A"]], ...programs.map((p) => [p, builds])];
         for (const [program, order] of pages) {
             for (const build of order) {
-                const reference = references.includes(program);
-                const file = reference ? `${program}.html` : `${prefix[build]}${program}.html`;
-                const timed = await timing(web, browser, file, prefix[build]);
-                const counted = reference ? {} : await counting(web, browser, file);
+                const reference = program === "webgl-only";
+                const name = reference ? `${program}.html` : file(program, build);
+                const timed = await timing(web, browser, name, build === "B" ? "baseline/" : "");
+                const counted = reference ? {} : await counting(web, browser, name);
                 results.push({program, build, ...timed, ...counted});
                 console.error(`bench: ${web.engine} ${program} ${build}: ${JSON.stringify(results.at(-1))}`);
             }
@@ -236,32 +215,37 @@ async function timing(web, browser, file, prefix) {
         .filter(([name]) => prefix ? name.startsWith(prefix) : !name.startsWith("baseline/"))
         .reduce((sum, [, bytes]) => sum + bytes, 0);
     const cdp = chromium ? await page.createCDPSession() : null;
-    const scriptSeconds = async () => {
+    // Seconds of script, and of the main thread's tasks, so far.
+    const seconds = async () => {
         const {metrics} = await cdp.send("Performance.getMetrics");
-        return metrics.find((m) => m.name === "ScriptDuration").value;
+        const of = (name) => metrics.find((m) => m.name === name).value;
+        return {script: of("ScriptDuration"), task: of("TaskDuration")};
     };
     if (cdp)
         await cdp.send("Performance.enable");
     await sleep(warmUp);
     const fps = {};
     let scriptMs = null;
+    let taskMs = null;
     let handlerMs = null;
     for (const rate of cdp ? throttlings : [1]) {
         if (cdp && rate !== 1) {
             await cdp.send("Emulation.setCPUThrottlingRate", {rate});
             await sleep(settle);
         }
-        const script0 = cdp ? await scriptSeconds() : 0;
+        const s0 = cdp ? await seconds() : null;
         const a = await page.evaluate(() => window.benchMeter.snapshot());
         await sleep(window_);
         const b = await page.evaluate(() => window.benchMeter.snapshot());
-        const script1 = cdp ? await scriptSeconds() : 0;
+        const s1 = cdp ? await seconds() : null;
         const frames = b.frames - a.frames;
         fps[rate] = frames / ((b.now - a.now) / 1000);
         if (rate === 1) {
             handlerMs = chromium ? null : (b.handlerMs - a.handlerMs) / frames;
-            if (cdp)
-                scriptMs = (script1 - script0) * 1000 / frames;
+            if (cdp) {
+                scriptMs = (s1.script - s0.script) * 1000 / frames;
+                taskMs = (s1.task - s0.task) * 1000 / frames;
+            }
         }
     }
     if (cdp) {
@@ -272,7 +256,7 @@ async function timing(web, browser, file, prefix) {
     await page.close();
     if (problems.length)
         throw new Error(`${file}: ${problems.join("; ")}`);
-    return {firstFrame: first.firstFrame, weight, scriptMs, handlerMs, fps};
+    return {firstFrame: first.firstFrame, weight, scriptMs, taskMs, handlerMs, fps};
 }
 
 async function counting(web, browser, file) {
@@ -374,51 +358,45 @@ function cell(values, digits, unit = "") {
 // page's handlers.
 const timeOf = (r) => r.scriptMs ?? r.handlerMs;
 
+// The ratio of two lists' means, "—" where either has none.
+function ratio(a, b) {
+    const [xs, ys] = [a, b].map((vs) => vs.filter((v) => v !== null && v !== undefined));
+    return xs.length && ys.length && mean(ys) !== 0 ? (mean(xs) / mean(ys)).toFixed(3) : "—";
+}
+
 function printEngine(engine, results, hasBaseline) {
-    const builds = hasBaseline ? ["A", "B"] : ["A"];
+    const builds = hasBaseline ? ["A", "B", "H"] : ["A", "H"];
     const rows = [
         ["script per frame (DevTools)", (r) => r.scriptMs, 2, " ms", true],
+        ["main-thread tasks per frame (DevTools)", (r) => r.taskMs, 2, " ms", true],
         ["time in the handlers per frame", (r) => r.handlerMs, 2, " ms", true],
         ["time inside WebGL's draws per frame", (r) => r.drawMs, 2, " ms", true],
         // Where the engine draws inside its draw calls (WebKit on llvmpipe),
         // the handlers' time holds the drawing; without it, the script's.
         ["the handlers beyond WebGL's draws", (r) => (r.handlerMs === null ? null : r.handlerMs - r.drawMs),
          2, " ms", true],
-        ["WebGL calls per frame", (r) => r.calls, 0, "", true],
-        ["draws per frame", (r) => r.draws, 0, "", true],
-        ["bytes uploaded per frame", (r) => r.bytes, 0, "", true],
+        ["WebGL calls per frame", (r) => r.calls, 0, "", false],
+        ["draws per frame", (r) => r.draws, 0, "", false],
+        ["bytes uploaded per frame", (r) => r.bytes, 0, "", false],
         ...throttlings.map((t) => [`frames per second at ${t}x`, (r) => r.fps[t], 1, "", false]),
         ["first frame after navigation", (r) => r.firstFrame, 0, " ms", true],
         ["page weight", (r) => r.weight, 0, " bytes", false],
     ];
+    // Against the hand-written page (H) of the same frame, and A against B.
+    const ratios = [["A", "H"], ...(hasBaseline ? [["B", "H"], ["A", "B"]] : [])];
     const lines = [];
     for (const program of programs) {
         lines.push(`${engine} ${program}` + builds.map((b) => ` | ${b}`).join("") +
-                   (hasBaseline ? " | A / B" : ""));
-        for (const [label, get, digits, unit, ratio] of rows) {
-            const per = builds.map((b) => results.filter((r) => r.program === program && r.build === b).map(get));
-            let line = `  ${label}` + per.map((vs) => ` | ${cell(vs, digits, unit)}`).join("");
-            if (hasBaseline) {
-                const [a, b] = per.map((vs) => vs.filter((v) => v !== null && v !== undefined));
-                line += a.length && b.length && mean(b) !== 0 ? ` | ${(mean(a) / mean(b)).toFixed(3)}` : " | —";
-            }
-            lines.push(line);
-        }
-        // The script beyond GLUT's loop alone: the page's own.
-        const loop = mean(results.filter((r) => r.program === "glut-loop").map(timeOf));
-        const own = builds.map((b) => results.filter((r) => r.program === program && r.build === b)
-            .map(timeOf).filter((v) => v !== null).map((v) => v - loop));
-        if (!Number.isNaN(loop) && own.every((vs) => vs.length)) {
-            lines.push("  the same beyond GLUT's loop alone" + own.map((vs) => ` | ${cell(vs, 2, " ms")}`).join("") +
-                       (hasBaseline ? ` | ${(mean(own[0]) / mean(own[1])).toFixed(3)}` : ""));
+                   ratios.map(([a, b]) => ` | ${a} / ${b}`).join(""));
+        const of = (b, get) => results.filter((r) => r.program === program && r.build === b).map(get);
+        for (const [label, get, digits, unit, compared] of rows) {
+            lines.push(`  ${label}` + builds.map((b) => ` | ${cell(of(b, get), digits, unit)}`).join("") +
+                       ratios.map(([a, b]) => ` | ${compared ? ratio(of(a, get), of(b, get)) : ""}`).join(""));
         }
     }
-    const loops = results.filter((r) => r.program === "glut-loop");
-    lines.push(`${engine} GLUT's loop alone (a 4 ms idle timer, an animation frame and a clear): ` +
-               `${cell(loops.map(timeOf), 2, " ms")} a frame, frames per second ` +
-               throttlings.map((t) => `at ${t}x ${cell(loops.map((r) => r.fps[t]), 1)}`).join(", "));
     const only = results.filter((r) => r.program === "webgl-only");
-    lines.push(`${engine} WebGL alone (a clear per frame): frames per second ` +
+    lines.push(`${engine} WebGL alone (a clear per frame): ${cell(only.map(timeOf), 2, " ms")} of script ` +
+               `(or handlers) and ${cell(only.map((r) => r.taskMs), 2, " ms")} of tasks a frame; frames per second ` +
                throttlings.map((t) => `at ${t}x ${cell(only.map((r) => r.fps[t]), 1)}`).join(", ") +
                `; first frame ${cell(only.map((r) => r.firstFrame), 0, " ms")}`);
     console.log(lines.join("\n"));

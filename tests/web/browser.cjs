@@ -104,21 +104,27 @@ async function startBrowser({webgl = true, javascript = true, program, gpu} = {}
     };
 }
 
-// Runs in the page before any of its scripts: timers and animation frames
-// wait in queues of their own until the test runs them. GLUT's idle handler
-// is the page's only timer (it re-arms itself after each call), its display
-// handler the only animation frame.
+// Runs in the page before any of its scripts: the page's clock
+// (performance.now and the frames' time) stands still, and animation frames
+// and timers wait in queues of their own, until the test moves them. GLUT's
+// loop (web/glut_loop.js) is the page's only animation frame and arms no
+// timer; each frame makes the idle calls its time holds at the loop's
+// cadence, so idle(n) moves the clock on n cadences and the next frame makes
+// those n calls, then the display they ask for.
 function steppedClock() {
     const timers = [];
     const frames = [];
     let next = 1;
-    let idleCalls = 0;
+    // Milliseconds, whole cadences from 0, so that no rounding loses a call.
+    let now = 0;
     let framesDrawn = 0;
+    // Idle calls asked for and not yet made by a frame.
+    let pending = 0;
     let started;
     const whenStarted = new Promise((resolve) => { started = resolve; });
+    Object.defineProperty(performance, "now", {value: () => now, configurable: true});
     window.setTimeout = (fn, delay, ...args) => {
         timers.push({id: next, fn, args});
-        started();
         return next++;
     };
     window.clearTimeout = (id) => {
@@ -129,6 +135,7 @@ function steppedClock() {
     window.setInterval = () => { throw new Error("the stepped clock has no intervals"); };
     window.requestAnimationFrame = (fn) => {
         frames.push({id: next, fn});
+        started();
         return next++;
     };
     window.cancelAnimationFrame = (id) => {
@@ -136,21 +143,50 @@ function steppedClock() {
         if (i >= 0)
             frames.splice(i, 1);
     };
+    const loop = () => window.Module.glutLoop;
+    const idleCalls = () => window.Module?.glutLoop?.idleCalls ?? 0;
+    // The frames asked for, run `calls` cadences after the last, which must
+    // make those calls.
+    function frameAfter(calls) {
+        if (timers.length !== 0)
+            throw new Error(`expected no timer between frames (GLUT's loop, web/glut_loop.js, runs from ` +
+                            `animation frames alone), found ${timers.length}`);
+        if (calls > 0)
+            now += calls * loop().cadence;
+        const before = idleCalls();
+        const due = frames.splice(0);
+        for (const f of due)
+            f.fn(now);
+        framesDrawn += due.length;
+        const made = idleCalls() - before;
+        // A page whose module stopped makes none.
+        if (made !== calls && window.viewerFailure === undefined)
+            throw new Error(`expected ${calls} idle calls in a frame ${calls} cadences of ` +
+                            `${loop().cadence} ms after the last (web/glut_loop.js), ${made} were made`);
+        return due.length;
+    }
+    // n more idle calls, made by the next frame; those beyond the most one
+    // frame makes, by frames of their own first.
     function idle(n) {
-        for (let i = 0; i < n; ++i) {
-            if (timers.length !== 1)
-                throw new Error(`expected GLUT's idle timer alone, found ${timers.length} timers`);
-            const t = timers.shift();
-            t.fn(...t.args);
-            ++idleCalls;
+        for (pending += n; pending > loop().most;) {
+            const rest = pending - loop().most;
+            frameAfter(loop().most);
+            pending = rest;
         }
     }
     function frame() {
-        const due = frames.splice(0);
-        for (const f of due)
-            f.fn(performance.now());
-        framesDrawn += due.length;
-        return due.length;
+        const calls = pending;
+        pending = 0;
+        return frameAfter(calls);
+    }
+    // The frames asked for, run ms later (a tab hidden that long, or a page
+    // held up): the idle calls they made, however many.
+    function frameLater(ms) {
+        now += ms;
+        const before = idleCalls();
+        for (const f of frames.splice(0))
+            f.fn(now);
+        return idleCalls() - before;
     }
     // The canvas as drawn by the frame just run, rows from the top, RGB.
     function pixels() {
@@ -177,6 +213,7 @@ function steppedClock() {
         whenStarted,
         idle,
         frame,
+        frameLater,
         pixels,
         // n more idle calls, then the frame they asked for, and its picture.
         advance(n) {
@@ -186,7 +223,7 @@ function steppedClock() {
                 throw new Error(`expected one frame after ${n} idle calls, ${drawn} were drawn`);
             return pixels();
         },
-        state: () => ({idleCalls, framesDrawn, timers: timers.length, frames: frames.length}),
+        state: () => ({idleCalls: idleCalls(), framesDrawn, timers: timers.length, frames: frames.length, now}),
     };
 }
 
@@ -228,8 +265,8 @@ function setViewport(page, viewport) {
 // MiniBrowser's toolbar); 0 where a test meets none.
 const narrowest = facts.narrowest;
 
-// A viewer page under the stepped clock, its module started: the reshape
-// and the first idle call are queued, nothing is drawn yet. Its problems
+// A viewer page under the stepped clock, its module started: its first
+// frame is asked for, nothing is drawn yet. Its problems
 // are collected as watchedPage's are. A viewport given is set before the
 // page loads.
 async function openViewer(browser, program, {viewport} = {}) {

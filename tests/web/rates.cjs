@@ -1,8 +1,9 @@
 #!/usr/bin/env node
 // A measurement, not a test: each viewer's frames and idle calls per second
-// in one browser engine on the page's own clock (GLUT's idle timer and the
-// browser's animation frames, counted as they run, over a fixed number of
-// frames), and the time from navigation to the first frame drawn. Build the
+// in one browser engine on the page's own clock (the animation frames of
+// GLUT's loop, and the idle calls it reports in Module.glutLoop, over a
+// fixed number of frames), and the time from navigation to the first frame
+// drawn. Build the
 // site (scripts/web) and the tools (scripts/web-test-tools) first.
 // usage: tests/web/rates.cjs chromium|firefox|webkit [RUNS]
 "use strict";
@@ -18,20 +19,15 @@ if (!Object.hasOwn(engines, engine ?? "") || !/^[1-9][0-9]*$/.test(runsText)) {
 const warmUp = 30;
 const measured = 240;
 
-// Runs in the page before its scripts: counts the callbacks of timers (GLUT's
-// idle handler is the only one) and animation frames (its display handler),
-// notes when the first frame was drawn (milliseconds from navigation), and
-// the time of the frames asked about.
+// Runs in the page before its scripts: counts animation frames (GLUT's
+// loop), reads its idle calls, notes when the first frame was drawn
+// (milliseconds from navigation), and the time of the frames asked about.
 function rateCounter() {
-    const setTimeoutBefore = window.setTimeout;
     const requestFrameBefore = window.requestAnimationFrame;
-    let idles = 0;
     let frames = 0;
     let drawing = 0;  // milliseconds inside the display handler's frames
     let firstFrame = null;
     const waits = [];
-    window.setTimeout = (fn, delay, ...args) =>
-        setTimeoutBefore((...a) => { ++idles; fn(...a); }, delay, ...args);
     window.requestAnimationFrame = (fn) => requestFrameBefore((time) => {
         ++frames;
         const before = performance.now();
@@ -40,7 +36,8 @@ function rateCounter() {
         drawing += after - before;
         firstFrame ??= after;
         for (const w of waits.filter((x) => frames >= x.frames))
-            w.resolve({frames, idles, drawing, firstFrame, time: performance.now()});
+            w.resolve({frames, idles: window.Module.glutLoop.idleCalls, drawing, firstFrame,
+                       time: performance.now()});
     });
     window.rateCounter = {
         // Resolves once that many frames have been drawn.

@@ -46,19 +46,37 @@ function startViewer(program) {
              "folder) and open http://127.0.0.1:8080/" + program + ".html.", {reloadable: false});
         return;
     }
-    const probe = document.createElement("canvas");
-    if (!window.WebGLRenderingContext || !probe.getContext("webgl")) {
+    // Start-up: the canvas's own context first, then the module's download
+    // and compile at once, beside its script's (preloaded by the page's
+    // head). The context is made here with what GLUT asks for the
+    // programs' display mode (RGB, double-buffered, depth; GLUT's request is
+    // held to it below), so that no probe context is made and no module is
+    // downloaded without WebGL. A canvas refused a context while a fresh one
+    // gets one has WebGL: the module's start then says what failed.
+    const contextAttributes = {alpha: false, depth: true, stencil: false, antialias: false};
+    const hasWebGL = () => window.WebGLRenderingContext !== undefined &&
+        (canvas.getContext("webgl", contextAttributes) || document.createElement("canvas").getContext("webgl"));
+    if (!hasWebGL()) {
         fail(program + " needs WebGL, which this browser has not enabled or does not offer. " +
              "Turn on WebGL (or hardware acceleration) in the browser's settings and reload the page.",
              {reloadable: false});
         return;
     }
+    const ownContext = canvas.getContext.bind(canvas);
+    canvas.getContext = (type, asked = {}) => {
+        const unlike = Object.keys(contextAttributes).filter((k) => k in asked && asked[k] !== contextAttributes[k]);
+        if (unlike.length)
+            stopped("GLUT asked for a WebGL context unlike the page's (" + unlike.join(", ") + ")");
+        return ownContext(type, asked);
+    };
+    const download = startModule();
 
+    // The canvas takes the focus on load, not sooner: focusing lays the
+    // page out, which would hold up the module's script here.
     const focus = () => canvas.focus({preventScroll: true});
     canvas.addEventListener("click", focus);
     canvas.addEventListener("contextmenu", (e) => e.preventDefault());
     window.addEventListener("load", focus);
-    focus();
 
     // GLUT hears keys on the whole window and cancels Tab, Enter, Space and
     // the letters wherever the focus is. This listener comes before GLUT's
@@ -164,10 +182,11 @@ function startViewer(program) {
     window.addEventListener("unhandledrejection", (e) => stopped(String(e.reason?.message ?? e.reason)));
 
     // The module is fetched and compiled here rather than by Emscripten's
-    // loader, so that each way it can fail is told apart. It is compiled
-    // while it downloads where the browser can (a server that names it
-    // application/wasm), else once it has come whole.
-    function instantiateWasm(imports, receiveInstance) {
+    // loader, so that each way it can fail is told apart, and before its
+    // script has come. It is compiled while it downloads where the browser
+    // can (a server that names it application/wasm), else once it has come
+    // whole; null once a failure is told.
+    function startModule() {
         const file = program + ".wasm";
         const notDownloaded = (e) => {
             stopped("its module " + file + " could not be downloaded (" + e.message + ")");
@@ -181,9 +200,9 @@ function startViewer(program) {
         // anything else met while streaming is the download breaking off.
         const wasmError = (e) => e instanceof WebAssembly.CompileError ||
             e instanceof WebAssembly.LinkError || e instanceof WebAssembly.RuntimeError;
-        const streams = (response) => typeof WebAssembly.instantiateStreaming === "function" &&
+        const streams = (response) => typeof WebAssembly.compileStreaming === "function" &&
             (response.headers.get("Content-Type") || "").split(";")[0].trim() === "application/wasm";
-        fetch(file).then((response) => {
+        const compiled = fetch(file).then((response) => {
             if (!response.ok)
                 throw new Error("HTTP " + response.status + " " + response.statusText);
             return response;
@@ -191,11 +210,18 @@ function startViewer(program) {
             if (!response)
                 return null;
             if (streams(response))
-                return WebAssembly.instantiateStreaming(response, imports)
+                return WebAssembly.compileStreaming(response)
                     .catch((e) => wasmError(e) ? notStarted(e) : notDownloaded(e));
             return response.arrayBuffer().catch(notDownloaded).then(
-                (bytes) => bytes && WebAssembly.instantiate(bytes, imports).catch(notStarted));
-        }).then((result) => {
+                (bytes) => bytes && WebAssembly.compile(bytes).catch(notStarted));
+        });
+        return {
+            instantiate: (imports) => compiled.then((m) => m && WebAssembly.instantiate(m, imports)
+                .then((instance) => ({instance, module: m})).catch(notStarted)),
+        };
+    }
+    function instantiateWasm(imports, receiveInstance) {
+        download.instantiate(imports).then((result) => {
             if (!result)
                 return;
             try {
