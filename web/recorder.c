@@ -5,6 +5,7 @@
 
 #include <GL/gl.h>
 
+#include <stdlib.h>
 #include <string.h>
 
 void recorderInit(Recorder *r, const MatrixStacks *matrices)
@@ -17,6 +18,15 @@ void recorderInit(Recorder *r, const MatrixStacks *matrices)
         r->rgba[i] = 255;
     }
     r->pointSize = 1;
+}
+
+void recorderRelease(Recorder *r)
+{
+    free(r->frame.runs);
+    free(r->frame.matrices);
+    free(r->frame.vertices.v);
+    free(r->frame.vertices.index);
+    memset(&r->frame, 0, sizeof r->frame);
 }
 
 static void breakCapture(Recorder *r)

@@ -67,6 +67,9 @@ typedef struct {
 /* White, point size 1, no depth test, clear colour 0 0 0 0, as GL starts. */
 void recorderInit(Recorder *r, const MatrixStacks *matrices);
 
+/* Its arrays' memory given back (the layer's lives as long as the page). */
+void recorderRelease(Recorder *r);
+
 /* After any change to the matrices; a shape being kept is not kept. */
 void recorderMatricesMoved(Recorder *r);
 

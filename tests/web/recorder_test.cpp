@@ -15,9 +15,12 @@ class RecorderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        recorderRelease(&r);
         matrixStacksInit(&matrices);
         recorderInit(&r, &matrices);
     }
+
+    void TearDown() override { recorderRelease(&r); }
 
     // Each run as "KIND mMATRIX: x x x ...", the x of each vertex it draws
     // in order (the tests give each vertex its number as its x), or "clear".
@@ -41,7 +44,7 @@ protected:
     }
 
     MatrixStacks matrices;
-    Recorder r;
+    Recorder r{};
 };
 
 struct PrimitiveCase {
