@@ -219,7 +219,9 @@ void recorderVertexArray(Recorder *r, int enabled) { r->vertexArray.enabled = en
 unsigned recorderVertexPointer(Recorder *r, int size, unsigned type, int stride,
                                const void *pointer)
 {
-    if (size != 3 || type != GL_FLOAT || stride < 0 || stride % (int)sizeof(float) != 0)
+    if (size < 2 || size > 4 || stride < 0)
+        return GL_INVALID_VALUE;
+    if (size != 3 || type != GL_FLOAT || stride % (int)sizeof(float) != 0)
         return GL_INVALID_ENUM;
     r->vertexArray.pointer = pointer;
     r->vertexArray.stride = stride ? (size_t)stride / sizeof(float) : 3;
