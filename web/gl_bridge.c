@@ -2,10 +2,9 @@
  * and freeglut's shapes call, each handed to its part (the matrix stacks,
  * the recorder, the store of kept shapes) and, at the frame's end, the
  * frame's plan to the backend that draws it. */
-/* GLU's, GLUT's and WebGL's own declarations, ahead of the bridge's macros. */
+/* GLU's and GLUT's own declarations, ahead of the bridge's macros. */
 #include <GL/glu.h>
 #include <GL/glut.h>
-#include <GLES2/gl2.h>
 
 #include "backend.h"
 #include "draw_plan.h"
