@@ -1,7 +1,9 @@
 // The browser build's matrix stacks (web/matrix_stack.c) against Mesa's own:
 // each table of calls is made on both, and after every call the modelview
 // and projection matrices (glGetFloatv) and the error (glGetError) must be
-// Mesa's to the bit. Mesa's context is llvmpipe's, on EGL with no surface.
+// Mesa's to the bit: the same float operations in the same order, none
+// fused (-ffp-contract=off), and glibc's sinf and cosf, as Mesa's. Mesa's
+// context is llvmpipe's, on EGL with no surface.
 #include "web/matrix_stack.h"
 
 #include <EGL/egl.h>
