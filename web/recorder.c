@@ -84,7 +84,9 @@ static Vertices *target(Recorder *r)
 static void emit(Recorder *r, uint32_t i)
 {
     Vertices *t = target(r);
-    t->index = growArray(t->index, &t->indexCapacity, t->indexCount + 1, sizeof(uint32_t));
+    /* checked here, where a call for each index would cost more than its copy */
+    if (t->indexCount == t->indexCapacity)
+        t->index = growArray(t->index, &t->indexCapacity, t->indexCount + 1, sizeof(uint32_t));
     t->index[t->indexCount++] = i;
     ++r->frame.runs[r->run].count;
     if (r->capture.active)
@@ -116,7 +118,8 @@ static void start(Recorder *r, unsigned mode)
 static void add(Recorder *r, float x, float y, float z)
 {
     Vertices *t = target(r);
-    t->v = growArray(t->v, &t->capacity, t->count + 1, sizeof(Vertex));
+    if (t->count == t->capacity)
+        t->v = growArray(t->v, &t->capacity, t->count + 1, sizeof(Vertex));
     const uint32_t v = (uint32_t)t->count;
     t->v[t->count++] = (Vertex){x, y, z, {r->rgba[0], r->rgba[1], r->rgba[2], r->rgba[3]}};
     uint32_t out[6];
