@@ -11,6 +11,7 @@
 #include "draw_plan.h"
 #include "primitives.h"
 #include "gl_bridge.h"
+#include "soft_backend.h"
 
 #include <emscripten/em_js.h>
 #include <emscripten/html5.h>
@@ -658,7 +659,10 @@ void webViewport(GLint x, GLint y, GLsizei width, GLsizei height)
 {
     stateChanged();
     webFlush(); /* what was drawn before keeps the viewport it was drawn in */
-    glViewport(x, y, width, height);
+    if (softwareDraws())
+        softwareViewport(x, y, width, height);
+    else
+        glViewport(x, y, width, height);
 }
 
 void webGetFloatv(GLenum name, GLfloat *values)
@@ -677,7 +681,8 @@ void webGetFloatv(GLenum name, GLfloat *values)
         values[0] = state.pointSize;
         break;
     default:
-        glGetFloatv(name, values);
+        if (!softwareDraws())
+            glGetFloatv(name, values);
         break;
     }
 }
@@ -1266,12 +1271,18 @@ void webFlush(void)
 {
     if (frame.runCount == 0 || primitive.inside || recording.active)
         return;
-    if (!gpu.ready)
-        prepare();
-    if (gpu.wideIndices)
-        drawPlanned();
-    else
-        drawGathered();
+    if (softwareDraws()) {
+        /* frame.matrices is an array of Matrix, 16 floats each */
+        softwareFrame(frame.runs, frame.runCount, frame.matrixCount ? frame.matrices[0].m : NULL,
+                      &frameVertices, &store);
+    } else {
+        if (!gpu.ready)
+            prepare();
+        if (gpu.wideIndices)
+            drawPlanned();
+        else
+            drawGathered();
+    }
     frameVertices.count = 0;
     frameVertices.indexCount = 0;
     frame.runCount = 0;

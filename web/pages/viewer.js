@@ -4,7 +4,7 @@
 "use strict";
 
 function startViewer(program) {
-    const canvas = document.getElementById("canvas");
+    let canvas = document.getElementById("canvas");
     const message = document.getElementById("message");
     const reload = document.getElementById("reload");
     const keyButtons = document.querySelectorAll("button[data-key]");
@@ -44,17 +44,17 @@ function startViewer(program) {
              "folder) and open http://127.0.0.1:8080/" + program + ".html.", {reloadable: false});
         return;
     }
-    const probe = document.createElement("canvas");
-    if (!window.WebGLRenderingContext || !probe.getContext("webgl")) {
-        fail(program + " needs WebGL, which this browser has not enabled or does not offer. " +
-             "Turn on WebGL (or hardware acceleration) in the browser's settings and reload the page.",
-             {reloadable: false});
-        return;
-    }
+    // Without WebGL the module draws each frame itself (software.js says
+    // why beside the canvas, once the first frame is drawn).
+    let offered = webglOffered();
+    const drawnBy = (how) => { window.viewerDrawing = how; };
 
     const focus = () => canvas.focus({preventScroll: true});
-    canvas.addEventListener("click", focus);
-    canvas.addEventListener("contextmenu", (e) => e.preventDefault());
+    function wireCanvas() {
+        canvas.addEventListener("click", focus);
+        canvas.addEventListener("contextmenu", (e) => e.preventDefault());
+    }
+    wireCanvas();
     window.addEventListener("load", focus);
     focus();
 
@@ -140,10 +140,22 @@ function startViewer(program) {
         }, "image/png");
     }
 
-    canvas.addEventListener("webglcontextlost", () => {
-        fail(program + " lost its WebGL context: the browser took back the graphics it was " +
-             "drawing with (after a graphics reset, or to free memory while the tab was in the " +
-             "background). Reload the page to start it again.");
+    // A lost WebGL context: the module draws in software from the next
+    // frame, on a fresh canvas in the lost one's place (a canvas keeps the
+    // kind of context it first gave), with the same listeners.
+    canvas.addEventListener("webglcontextlost", (e) => {
+        e.preventDefault();
+        if (failed || !window.Module?._web_draw_in_software)
+            return;
+        const fresh = canvas.cloneNode(false);
+        canvas.replaceWith(fresh);
+        canvas = fresh;
+        wireCanvas();
+        window.Module.canvas = fresh;
+        offered = {webgl: false, cause: "lost"};
+        window.Module._web_draw_in_software();
+        if (document.activeElement === document.body)
+            focus();
     });
 
     window.addEventListener("error", (e) => stopped(String(e.error ?? e.message)));
@@ -200,8 +212,19 @@ function startViewer(program) {
         instantiateWasm,
         onAbort: (what) => stopped(String(what)),
         onRuntimeInitialized: () => { window.viewerReady = true; },
+        // The module's first frame drawn in software.
+        drawsInSoftware: () => {
+            drawnBy("software");
+            const words = document.getElementById("software");
+            words.textContent = softwareWords(program, offered.webgl ? {cause: "off"} : offered);
+            words.hidden = false;
+        },
         // After main, which set the camera up.
-        postRun: () => tellOrbit(),
+        postRun: () => {
+            if (!window.viewerDrawing)
+                drawnBy(window.Module.ctx ? "webgl" : "software");
+            tellOrbit();
+        },
         // A failed page draws no more frames.
         preMainLoop: () => !failed,
         postMainLoop: () => {
