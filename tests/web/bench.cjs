@@ -9,15 +9,18 @@
 // phone composites, and as the browser tests run it (--disable-gpu:
 // software compositing, which reads the canvas back on the page's main
 // thread each frame, waiting for SwiftShader to draw it). With --baseline
-// SITE the same for another build's site beside it, measured in the order
-// A B B A (A: this build's site, B: the baseline). A page with nothing but a
+// SITE the same for another build's site beside it (A: this build's site,
+// B: the baseline), and S: this build's site drawing in software (its
+// pages refused WebGL, as the browser tests refuse it), measured in the
+// order A S B B S A (A S S A without a baseline; --drawing webgl leaves S
+// out). A page with nothing but a
 // WebGL clear per frame is measured beside them, to tell the engine's own
 // pace from the page's, and one with GLUT's loop alone (its idle timer,
 // animation frame and a clear), to tell the script every viewer page pays
 // from its own.
 // scripts/bench-web builds the site and the tools and runs this.
 // usage: tests/web/bench.cjs [--baseline SITE] [--engines chromium,chromium-software,firefox,webkit]
-//                           [--no-lighthouse]
+//                           [--drawing webgl,software] [--no-lighthouse]
 "use strict";
 const fs = require("node:fs");
 const os = require("node:os");
@@ -26,7 +29,7 @@ const {spawnSync} = require("node:child_process");
 
 const root = path.resolve(__dirname, "../..");
 const usage = "usage: tests/web/bench.cjs [--baseline SITE] " +
-    "[--engines chromium,chromium-software,firefox,webkit] [--no-lighthouse]";
+    "[--engines chromium,chromium-software,firefox,webkit] [--drawing webgl,software] [--no-lighthouse]";
 // The benchmark's engines: the tests' three, and Chromium as they launch it.
 const benchEngines = {
     "chromium": {engine: "chromium", gpu: true},
@@ -194,12 +197,15 @@ function stage(site, baseline) {
 
 // ---- One engine (a process of its own, WEB_ENGINE set) ----
 
-async function measureEngine(hasBaseline) {
+async function measureEngine(hasBaseline, software) {
     const web = require("./browser.cjs");
     // Chromium composited on its GPU process, or as the tests run it.
     const browser = await web.startBrowser({gpu: benchEngines[process.env.WEB_BENCH_ENGINE].gpu});
-    const builds = hasBaseline ? ["A", "B", "B", "A"] : ["A", "A"];
-    const prefix = {A: "", B: "baseline/"};
+    const builds = (hasBaseline ? ["A", "S", "B", "B", "S", "A"] : ["A", "S", "S", "A"])
+        .filter((b) => software || b !== "S");
+    const prefix = {A: "", S: "", B: "baseline/"};
+    // S: this build's pages drawing in software.
+    const refused = {A: [], S: [web.refuseWebgl], B: []};
     const results = [];
     try {
         // The reference page first: a fresh browser's first page also pays
@@ -210,8 +216,8 @@ async function measureEngine(hasBaseline) {
             for (const build of order) {
                 const reference = references.includes(program);
                 const file = reference ? `${program}.html` : `${prefix[build]}${program}.html`;
-                const timed = await timing(web, browser, file, prefix[build]);
-                const counted = reference ? {} : await counting(web, browser, file);
+                const timed = await timing(web, browser, file, prefix[build], refused[build]);
+                const counted = reference ? {} : await counting(web, browser, file, refused[build]);
                 results.push({program, build, ...timed, ...counted});
                 console.error(`bench: ${web.engine} ${program} ${build}: ${JSON.stringify(results.at(-1))}`);
             }
@@ -222,11 +228,11 @@ async function measureEngine(hasBaseline) {
     return results;
 }
 
-async function timing(web, browser, file, prefix) {
+async function timing(web, browser, file, prefix, preload) {
     const page = await web.watchedPage(browser);
     const servedBefore = browser.served.length;
     const chromium = web.engine === "chromium";
-    await web.goto(page, browser.url(file), [chromium ? frameCounter : frameMeter]);
+    await web.goto(page, browser.url(file), [...preload, chromium ? frameCounter : frameMeter]);
     await web.waitFor(page, () => window.benchMeter?.snapshot().firstFrame !== null);
     const first = await page.evaluate(() => window.benchMeter.snapshot());
     const weight = browser.served.slice(servedBefore)
@@ -272,9 +278,9 @@ async function timing(web, browser, file, prefix) {
     return {firstFrame: first.firstFrame, weight, scriptMs, handlerMs, fps};
 }
 
-async function counting(web, browser, file) {
+async function counting(web, browser, file, preload) {
     const page = await web.watchedPage(browser);
-    await web.goto(page, browser.url(file), [frameMeter, glCounter]);
+    await web.goto(page, browser.url(file), [...preload, frameMeter, glCounter]);
     const at = async (frames) => {
         for (const until = Date.now() + 60000; ; await sleep(0.05)) {
             const seen = await page.evaluate(() => window.benchMeter &&
@@ -372,7 +378,9 @@ function cell(values, digits, unit = "") {
 const timeOf = (r) => r.scriptMs ?? r.handlerMs;
 
 function printEngine(engine, results, hasBaseline) {
-    const builds = hasBaseline ? ["A", "B"] : ["A"];
+    const builds = ["A", "S", "B"].filter((b) => results.some((r) => r.build === b));
+    // Each of this build's columns over the baseline's.
+    const over = hasBaseline ? builds.filter((b) => b !== "B") : [];
     const rows = [
         ["script per frame (DevTools)", (r) => r.scriptMs, 2, " ms", true],
         ["time in the handlers per frame", (r) => r.handlerMs, 2, " ms", true],
@@ -391,12 +399,14 @@ function printEngine(engine, results, hasBaseline) {
     const lines = [];
     for (const program of programs) {
         lines.push(`${engine} ${program}` + builds.map((b) => ` | ${b}`).join("") +
-                   (hasBaseline ? " | A / B" : ""));
+                   over.map((b) => ` | ${b} / B`).join(""));
         for (const [label, get, digits, unit, ratio] of rows) {
             const per = builds.map((b) => results.filter((r) => r.program === program && r.build === b).map(get));
             let line = `  ${label}` + per.map((vs) => ` | ${cell(vs, digits, unit)}`).join("");
-            if (hasBaseline) {
-                const [a, b] = per.map((vs) => vs.filter((v) => v !== null && v !== undefined));
+            const known = per.map((vs) => vs.filter((v) => v !== null && v !== undefined));
+            const b = known[builds.indexOf("B")];
+            for (const x of over) {
+                const a = known[builds.indexOf(x)];
                 line += a.length && b.length && mean(b) !== 0 ? ` | ${(mean(a) / mean(b)).toFixed(3)}` : " | —";
             }
             lines.push(line);
@@ -407,7 +417,8 @@ function printEngine(engine, results, hasBaseline) {
             .map(timeOf).filter((v) => v !== null).map((v) => v - loop));
         if (!Number.isNaN(loop) && own.every((vs) => vs.length)) {
             lines.push("  the same beyond GLUT's loop alone" + own.map((vs) => ` | ${cell(vs, 2, " ms")}`).join("") +
-                       (hasBaseline ? ` | ${(mean(own[0]) / mean(own[1])).toFixed(3)}` : ""));
+                       over.map((x) => ` | ${(mean(own[builds.indexOf(x)]) / mean(own[builds.indexOf("B")])).toFixed(3)}`)
+                           .join(""));
         }
     }
     const loops = results.filter((r) => r.program === "glut-loop");
@@ -449,25 +460,29 @@ function printLighthouse(results, hasBaseline) {
 
 function parse(argv) {
     const options = {baseline: null, engines: ["chromium", "chromium-software", "firefox", "webkit"],
-                     lighthouse: true};
+                     drawing: ["webgl", "software"], lighthouse: true};
     for (let i = 0; i < argv.length; ++i) {
         if (argv[i] === "--baseline" && i + 1 < argv.length)
             options.baseline = path.resolve(argv[++i]);
         else if (argv[i] === "--engines" && i + 1 < argv.length)
             options.engines = argv[++i].split(",");
+        else if (argv[i] === "--drawing" && i + 1 < argv.length)
+            options.drawing = argv[++i].split(",");
         else if (argv[i] === "--no-lighthouse")
             options.lighthouse = false;
         else
             return null;
     }
-    if (!options.engines.every((e) => Object.hasOwn(benchEngines, e)))
+    if (!options.engines.every((e) => Object.hasOwn(benchEngines, e)) ||
+        !options.drawing.length || !options.drawing.every((d) => ["webgl", "software"].includes(d)))
         return null;
     return options;
 }
 
 async function main() {
     if (process.env.WEB_BENCH_ENGINE) {
-        const results = await measureEngine(process.env.WEB_BENCH_BASELINE === "1");
+        const results = await measureEngine(process.env.WEB_BENCH_BASELINE === "1",
+                                            process.env.WEB_BENCH_SOFTWARE === "1");
         fs.writeFileSync(process.env.WEB_BENCH_OUT, JSON.stringify(results));
         return;
     }
@@ -503,6 +518,7 @@ async function main() {
             }
             const env = {...process.env, WEB_ENGINE: driven, WEB_SITE: dir, NODE_PATH: nodePath,
                          WEB_BENCH_ENGINE: engine, WEB_BENCH_BASELINE: hasBaseline ? "1" : "0",
+                         WEB_BENCH_SOFTWARE: options.drawing.includes("software") ? "1" : "0",
                          WEB_BENCH_OUT: out};
             const {status, error} = spawnSync(command[0], command.slice(1), {env, stdio: "inherit"});
             if (error || status !== 0)

@@ -61,7 +61,9 @@ function preloaded(url, source) {
 // [file, bytes]) and refuses (refuse(file, answer) until refuse(null): the
 // request ended unanswered, or the answer {status, type, body} in place of
 // the file) are the tests' view of it. webgl and javascript false turn those
-// off in the engine; program names the engine's program (the browser, or
+// off in the engine (webgl "blocklisted", Chromium's alone: Chromium
+// refusing WebGL on its software renderer, as on a machine without a
+// graphics card); program names the engine's program (the browser, or
 // WebKit's driver) in place of the one its variable in engines.cjs names or
 // the one found on PATH.
 async function startBrowser({webgl = true, javascript = true, program, gpu} = {}) {
@@ -90,6 +92,7 @@ async function startBrowser({webgl = true, javascript = true, program, gpu} = {}
     return {
         engine,
         browser,
+        webgl,
         served,
         url: (name) => base + name,
         refuse(name, instead = true) {
@@ -271,8 +274,9 @@ async function openViewer(browser, program, {viewport, drawing: how = drawing} =
     const page = await watchedPage(browser);
     if (viewport)
         await setViewport(page, viewport);
-    await goto(page, browser.url(`${program}.html`),
-               how === "software" ? [refuseWebgl, steppedClock] : [steppedClock]);
+    // A browser started without WebGL refuses it itself.
+    const refuse = how === "software" && browser.webgl === true;
+    await goto(page, browser.url(`${program}.html`), refuse ? [refuseWebgl, steppedClock] : [steppedClock]);
     await page.evaluate(() => window.steppedClock.whenStarted);
     const drawn = await page.evaluate(() => window.viewerDrawing);
     assert.equal(drawn, how, `${program}'s page draws with ${drawn}, where the test asked for ${how}`);
