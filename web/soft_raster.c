@@ -251,14 +251,16 @@ static void triangle(SoftTarget *t, const SoftDraw *d, const WindowVertex *v0, c
         return;
     const float gx[2] = {e2y / det, -e1y / det}, gy[2] = {-e2x / det, e1x / det};
     const int flat = sameColour(v[0], v[1]) && sameColour(v[0], v[2]);
+    const int64_t px0 = i0 * SUBPIXEL + SUBPIXEL / 2;
+    const int64_t step[3] = {A[0] * SUBPIXEL, A[1] * SUBPIXEL, A[2] * SUBPIXEL};
     for (int64_t j = j0; j <= j1; ++j) {
         const int64_t py = j * SUBPIXEL + SUBPIXEL / 2;
-        for (int64_t i = i0; i <= i1; ++i) {
-            const int64_t px = i * SUBPIXEL + SUBPIXEL / 2;
-            if (A[0] * px + B[0] * py + C[0] < 0 || A[1] * px + B[1] * py + C[1] < 0 ||
-                A[2] * px + B[2] * py + C[2] < 0)
-                continue;
+        int64_t e0 = A[0] * px0 + B[0] * py + C[0], e1 = A[1] * px0 + B[1] * py + C[1],
+                e2 = A[2] * px0 + B[2] * py + C[2];
+        for (int64_t i = i0; i <= i1; ++i, e0 += step[0], e1 += step[1], e2 += step[2]) {
             /* C's bias makes an excluded edge -1: a centre is inside at >= 0 */
+            if ((e0 | e1 | e2) < 0)
+                continue;
             const float cx = (float)i + 0.5f - fx0, cy = (float)j + 0.5f - fy0;
             const float b1 = gx[0] * cx + gy[0] * cy, b2 = gx[1] * cx + gy[1] * cy, b0 = 1 - b1 - b2;
             const float z = b0 * v[0]->z + b1 * v[1]->z + b2 * v[2]->z;
@@ -437,32 +439,82 @@ static void clippedLine(SoftTarget *t, const SoftDraw *d, const ClipVertex *a, c
     line(t, d, &wu, &wv);
 }
 
+/* The vertices a draw names, each through the matrix once: in clip
+ * coordinates, with the planes it is outside of (bits 0 to 5 as inside()
+ * numbers them, 6 to 9 the view volume's sides) and, where it needs no
+ * clipping, its window position. */
+typedef struct {
+    ClipVertex clip;
+    WindowVertex window;
+    unsigned outside;
+} Transformed;
+
+static struct {
+    Transformed *v;
+    size_t capacity;
+} transformed;
+
+enum { CLIPPING = 0x3f, VIEW_SIDES = 0x3c3 /* near, far and the sides at w */ };
+
+static unsigned outsideOf(const ClipVertex *c)
+{
+    unsigned bits = 0;
+    for (int p = 0; p < 6; ++p)
+        bits |= (unsigned)(inside(c, p) < 0) << p;
+    const float w = c->c[3];
+    bits |= (unsigned)(c->c[0] > w) << 6 | (unsigned)(c->c[0] < -w) << 7 | (unsigned)(c->c[1] > w) << 8 |
+            (unsigned)(c->c[1] < -w) << 9;
+    return bits;
+}
+
 void softDrawIndexed(SoftTarget *target, const SoftDraw *draw, const Vertex *v,
                      const uint32_t *index, size_t count)
 {
-    const float *m = draw->matrix;
+    if (count == 0)
+        return;
+    uint32_t least = index[0], most = index[0];
+    for (size_t k = 1; k < count; ++k) {
+        least = index[k] < least ? index[k] : least;
+        most = index[k] > most ? index[k] : most;
+    }
+    const size_t span = (size_t)(most - least) + 1;
+    transformed.v = growArray(transformed.v, &transformed.capacity, span, sizeof *transformed.v);
+    Transformed *tv = transformed.v - least;
+    for (uint32_t i = least; i <= most; ++i) {
+        Transformed *out = &tv[i];
+        out->clip = toClip(draw->matrix, &v[i]);
+        out->outside = outsideOf(&out->clip);
+        if (!(out->outside & CLIPPING))
+            out->window = toWindow(target, &out->clip);
+    }
     if (draw->mode == GL_TRIANGLES) {
         for (size_t k = 0; k + 2 < count; k += 3) {
-            const ClipVertex c[3] = {toClip(m, &v[index[k]]), toClip(m, &v[index[k + 1]]),
-                                     toClip(m, &v[index[k + 2]])};
-            clippedTriangle(target, draw, c);
+            const Transformed *a = &tv[index[k]], *b = &tv[index[k + 1]], *c = &tv[index[k + 2]];
+            if (a->outside & b->outside & c->outside & VIEW_SIDES)
+                continue; /* wholly outside one side of the view volume */
+            if (!((a->outside | b->outside | c->outside) & CLIPPING)) {
+                triangle(target, draw, &a->window, &b->window, &c->window);
+            } else {
+                const ClipVertex in[3] = {a->clip, b->clip, c->clip};
+                clippedTriangle(target, draw, in);
+            }
         }
     } else if (draw->mode == GL_LINES) {
         for (size_t k = 0; k + 1 < count; k += 2) {
-            const ClipVertex a = toClip(m, &v[index[k]]), b = toClip(m, &v[index[k + 1]]);
-            clippedLine(target, draw, &a, &b);
+            const Transformed *a = &tv[index[k]], *b = &tv[index[k + 1]];
+            if (a->outside & b->outside & VIEW_SIDES)
+                continue;
+            if (!((a->outside | b->outside) & CLIPPING))
+                line(target, draw, &a->window, &b->window);
+            else
+                clippedLine(target, draw, &a->clip, &b->clip);
         }
     } else if (draw->mode == GL_POINTS) {
+        /* A point whose centre is outside the view volume is not drawn. */
         for (size_t k = 0; k < count; ++k) {
-            const ClipVertex c = toClip(m, &v[index[k]]);
-            int seen = 1;
-            for (int p = 0; p < 2; ++p)
-                seen = seen && inside(&c, p) >= 0;
-            const float w = c.c[3];
-            if (seen && w > 0 && fabsf(c.c[0]) <= w && fabsf(c.c[1]) <= w) {
-                const WindowVertex p = toWindow(target, &c);
-                point(target, draw, &p);
-            }
+            const Transformed *p = &tv[index[k]];
+            if (!(p->outside & VIEW_SIDES) && p->clip.c[3] > 0)
+                point(target, draw, &p->window);
         }
     }
 }

@@ -59,13 +59,14 @@ const starts = [
     {what: "the module is damaged", file: "NAME.wasm",
      respond: {status: 200, type: "application/wasm", body: Buffer.from("\0asm\x01\0\0\0\x07garbage")},
      says: "stopped: its module NAME.wasm could not be started \\(CompileError"},
-    // WebGL is there, but the browser refuses the page's canvas a context.
-    {what: "the module fails in its start", before: () => {
+    // WebGL is there, but the browser refuses the page's canvas any context,
+    // WebGL's or the 2D one the page would draw in software with.
+    {what: "the canvas gives no context at all", before: () => {
         const getContext = HTMLCanvasElement.prototype.getContext;
         HTMLCanvasElement.prototype.getContext = function (...args) {
             return this.id === "canvas" ? null : getContext.apply(this, args);
         };
-    }, says: "stopped: its start failed \\("},
+    }, says: "stopped: Error: the canvas gives no 2D context to draw on in software"},
 ];
 
 for (const program of Object.keys(web.viewers)) {
@@ -110,7 +111,7 @@ for (const program of Object.keys(web.viewers)) {
             const loaded = await page.evaluate(() => ({
                 scripts: [...document.scripts].map((s) => s.getAttribute("src")).filter(Boolean),
                 module: window.Module !== undefined}));
-            assert.deepEqual(loaded, {scripts: ["viewer.js"], module: false}, "what the page loaded");
+            assert.deepEqual(loaded, {scripts: ["software.js", "viewer.js"], module: false}, "what the page loaded");
             assert.deepEqual(await web.problems(page), []);
             await page.close();
         });

@@ -166,6 +166,11 @@ test("a console error, an uncaught error and a failed download in the page are h
 // so beside the canvas, naming the engine's own setting.
 const settingNamed = {chromium: /Use graphics acceleration when available/, firefox: /webgl\.disabled/,
                       webkit: /WebGL in Settings › Advanced › Feature Flags/};
+// How each engine shows WebGL turned off: a context refused (with a
+// webglcontextcreationerror), or no WebGL in the page at all (WebKit's).
+const causeWords = {chromium: "this browser has WebGL but turned it off on this machine",
+                    firefox: "this browser has WebGL but turned it off on this machine",
+                    webkit: "this browser offers no WebGL"};
 const withoutWebgl = [["turned off", false], ...(web.engine === "chromium" ? [["blocklisted", "blocklisted"]] : [])];
 for (const [way, webgl] of withoutWebgl) {
     describe(`with WebGL ${way}`, () => {
@@ -196,8 +201,7 @@ for (const [way, webgl] of withoutWebgl) {
                                   deadKeys: shown.deadKeys},
                                  {visible: true, message: false, canvas: true, deadKeys: 0},
                                  "the words beside the canvas shown, no failure, the canvas and every key button live");
-                assert.match(shown.words, new RegExp(`^${program} draws in software: this browser has WebGL but ` +
-                                                     "turned it off on this machine"));
+                assert.match(shown.words, new RegExp(`^${program} draws in software: ${causeWords[web.engine]}`));
                 assert.match(shown.words, settingNamed[web.engine]);
                 const file = path.join(scratch, `${program}.ppm`);
                 web.desktopPicture(program, [60], file);

@@ -219,6 +219,9 @@ std::vector<Case> cases()
                      {GL_TRIANGLES, {c3(2.1f, 28.3f, G), c3(3.4f, 1.2f, G), c3(2.9f, 1.1f, G)}}}});
     list.push_back({"a triangle reaching past the picture",
                     {{GL_TRIANGLES, {c3(-15.2f, -4.4f, Y), c3(55.7f, 12.3f, Y), c3(10.1f, 44.6f, Y)}}}});
+    list.push_back({"a triangle reaching far past the clipping band, clipped to it",
+                    {{GL_TRIANGLES, {c3(-900.3f, 2.2f, G), c3(700.6f, 5.9f, G), c3(20.1f, 600.4f, G)}},
+                     {GL_LINES, {c3(-700.2f, 20.7f, R), c3(900.4f, 24.1f, R)}}}});
     // Lines: the diamond-exit rule, both ways along each.
     const std::vector<std::pair<const char *, std::vector<float>>> lines = {
         {"horizontal lines, ends at centres, on a row boundary, at fractions",

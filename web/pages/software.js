@@ -52,9 +52,11 @@ function softwareWords(program, {cause, status = ""}) {
     const works = "The picture, the keys and the buttons all work; it draws with the processor, not " +
         "the graphics card.";
     const said = status ? ` (the browser says: “${status}”)` : "";
+    // A browser whose WebGL is turned off may hide it altogether (WebKit does).
     if (cause === "none")
-        return `${program} draws in software: this browser offers no WebGL. ${works} For WebGL, open ` +
-            "the page in a current Chromium, Firefox or Safari.";
+        return `${program} draws in software: this browser offers no WebGL. ${works} Where it has ` +
+            `WebGL turned off: ${own ?? everyone}, then reload the page; or open the page in a current ` +
+            "Chromium, Firefox or Safari.";
     if (cause === "lost")
         return `${program} draws in software: the browser took back its WebGL context (after a ` +
             `graphics reset, or to free memory) and did not give it back. ${works} Reloading the page ` +
