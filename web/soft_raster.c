@@ -164,6 +164,14 @@ static uint32_t depthOf(float z)
     return (uint32_t)lrintf(z * (float)MOST_DEPTH);
 }
 
+/* A colour of 0 to 255 a channel as the picture's bytes, opaque. */
+static void packColour(uint8_t *p, const float rgba[4])
+{
+    for (int k = 0; k < 3; ++k)
+        p[k] = (uint8_t)lrintf(rgba[k] < 0 ? 0 : rgba[k] > 255 ? 255 : rgba[k]);
+    p[3] = 255;
+}
+
 static void fragment(SoftTarget *t, const SoftDraw *d, int x, int y, float z, const float rgba[4])
 {
     const size_t at = (size_t)y * (size_t)t->width + (size_t)x;
@@ -173,10 +181,7 @@ static void fragment(SoftTarget *t, const SoftDraw *d, int x, int y, float z, co
             return;
         t->depth[at] = depth;
     }
-    uint8_t *p = &t->rgba[at * 4];
-    for (int k = 0; k < 3; ++k)
-        p[k] = (uint8_t)lrintf(rgba[k] < 0 ? 0 : rgba[k] > 255 ? 255 : rgba[k]);
-    p[3] = 255;
+    packColour(&t->rgba[at * 4], rgba);
 }
 
 static int sameColour(const WindowVertex *a, const WindowVertex *b)
@@ -187,6 +192,10 @@ static int sameColour(const WindowVertex *a, const WindowVertex *b)
 /* ---- Triangles ---- */
 
 static int64_t snap(float a) { return (int64_t)llrintf(a * (float)SUBPIXEL); }
+
+/* Whole pixels in a length of subpixel steps, rounded down and up. */
+static int64_t floorSteps(int64_t a) { return a >= 0 ? a / SUBPIXEL : -((-a + SUBPIXEL - 1) / SUBPIXEL); }
+static int64_t ceilSteps(int64_t a) { return -floorSteps(-a); }
 
 static void triangle(SoftTarget *t, const SoftDraw *d, const WindowVertex *v0, const WindowVertex *v1,
                      const WindowVertex *v2)
@@ -220,9 +229,9 @@ static void triangle(SoftTarget *t, const SoftDraw *d, const WindowVertex *v0, c
         most[0] = X[k] > most[0] ? X[k] : most[0];
         most[1] = Y[k] > most[1] ? Y[k] : most[1];
     }
-    /* pixels whose centres (i + 1/2) may be inside */
-    int64_t i0 = (least[0] - SUBPIXEL / 2) / SUBPIXEL - 1, i1 = (most[0] - SUBPIXEL / 2) / SUBPIXEL + 1;
-    int64_t j0 = (least[1] - SUBPIXEL / 2) / SUBPIXEL - 1, j1 = (most[1] - SUBPIXEL / 2) / SUBPIXEL + 1;
+    /* the pixels whose centres (i + 1/2) lie within the bounds */
+    int64_t i0 = ceilSteps(least[0] - SUBPIXEL / 2), i1 = floorSteps(most[0] - SUBPIXEL / 2);
+    int64_t j0 = ceilSteps(least[1] - SUBPIXEL / 2), j1 = floorSteps(most[1] - SUBPIXEL / 2);
     if (i0 < box.x0) i0 = box.x0;
     if (j0 < box.y0) j0 = box.y0;
     if (i1 > box.x1 - 1) i1 = box.x1 - 1;
@@ -242,15 +251,16 @@ static void triangle(SoftTarget *t, const SoftDraw *d, const WindowVertex *v0, c
         const int keeps = A[k] > 0 || (A[k] == 0 && B[k] < 0);
         C[k] = -(A[k] * X[a] + B[k] * Y[a]) + (keeps ? 0 : -1);
     }
-    /* Depth and colour as planes over the unsnapped window position; colour
-     * through 1/w, as GL interpolates it. */
+    /* Depth and colour as planes over the unsnapped window position (made
+     * at the first pixel covered, as most of a scene's triangles cover
+     * none); colour through 1/w, as GL interpolates it. */
     const float fx0 = v[0]->x, fy0 = v[0]->y;
-    const float e1x = v[1]->x - fx0, e1y = v[1]->y - fy0, e2x = v[2]->x - fx0, e2y = v[2]->y - fy0;
-    const float det = e1x * e2y - e2x * e1y;
-    if (det == 0)
-        return;
-    const float gx[2] = {e2y / det, -e1y / det}, gy[2] = {-e2x / det, e1x / det};
+    float gx[2] = {0, 0}, gy[2] = {0, 0};
+    int planes = 0;
     const int flat = sameColour(v[0], v[1]) && sameColour(v[0], v[2]);
+    uint8_t flatRgba[4];
+    if (flat)
+        packColour(flatRgba, v[0]->rgba);
     const int64_t px0 = i0 * SUBPIXEL + SUBPIXEL / 2;
     const int64_t step[3] = {A[0] * SUBPIXEL, A[1] * SUBPIXEL, A[2] * SUBPIXEL};
     for (int64_t j = j0; j <= j1; ++j) {
@@ -261,19 +271,37 @@ static void triangle(SoftTarget *t, const SoftDraw *d, const WindowVertex *v0, c
             /* C's bias makes an excluded edge -1: a centre is inside at >= 0 */
             if ((e0 | e1 | e2) < 0)
                 continue;
+            if (!planes) {
+                const float e1x = v[1]->x - fx0, e1y = v[1]->y - fy0;
+                const float e2x = v[2]->x - fx0, e2y = v[2]->y - fy0;
+                const float det = e1x * e2y - e2x * e1y;
+                if (det == 0)
+                    return;
+                gx[0] = e2y / det;
+                gx[1] = -e1y / det;
+                gy[0] = -e2x / det;
+                gy[1] = e1x / det;
+                planes = 1;
+            }
             const float cx = (float)i + 0.5f - fx0, cy = (float)j + 0.5f - fy0;
             const float b1 = gx[0] * cx + gy[0] * cy, b2 = gx[1] * cx + gy[1] * cy, b0 = 1 - b1 - b2;
-            const float z = b0 * v[0]->z + b1 * v[1]->z + b2 * v[2]->z;
-            float rgba[4];
+            const size_t at = (size_t)j * (size_t)t->width + (size_t)i;
+            if (d->depthTest) {
+                const uint32_t depth = depthOf(b0 * v[0]->z + b1 * v[1]->z + b2 * v[2]->z);
+                if (!(depth < t->depth[at]))
+                    continue;
+                t->depth[at] = depth;
+            }
             if (flat) {
-                memcpy(rgba, v[0]->rgba, sizeof rgba);
+                memcpy(&t->rgba[at * 4], flatRgba, 4);
             } else {
                 const float w0 = b0 * v[0]->invW, w1 = b1 * v[1]->invW, w2 = b2 * v[2]->invW;
                 const float sum = w0 + w1 + w2;
+                float rgba[4];
                 for (int k = 0; k < 4; ++k)
                     rgba[k] = (w0 * v[0]->rgba[k] + w1 * v[1]->rgba[k] + w2 * v[2]->rgba[k]) / sum;
+                packColour(&t->rgba[at * 4], rgba);
             }
-            fragment(t, d, (int)i, (int)j, z, rgba);
         }
     }
 }
