@@ -31,6 +31,9 @@ packages=(
 # gdb: the check that a private X server ends after a missed SIGTERM holds the
 # server at that point with it.
 packages+=(gdb)
+# EGL's headers: the browser build's matrix stacks are compared with Mesa's
+# on a desktop GL context of EGL's, with no X server.
+packages+=(libegl-dev)
 
 # The desktops the window tests also run under: a reparenting window manager
 # on Xvfb, and Wayland (weston's headless backend) with Xwayland.

@@ -1,9 +1,10 @@
 /* Forced into every source of the browser build that draws, ahead of its own
  * includes: the fixed-function GL calls of the programs, GLU's quadrics and
- * look-at and freeglut's shapes are routed to the small fixed-function layer
- * of gl_bridge.c, which draws them with WebGL (Emscripten's plain bindings),
- * and the programs' calls of GLU's and freeglut's shapes to the layer's
- * store of shapes already drawn. */
+ * look-at and freeglut's shapes are routed to the build's own
+ * fixed-function layer (entry points in gl_bridge.c), which draws them
+ * through a backend (WebGL, by Emscripten's plain bindings), and the
+ * programs' calls of GLU's and freeglut's shapes to the layer's store of
+ * shapes already drawn. */
 #pragma once
 
 #include <GL/gl.h>
@@ -12,8 +13,8 @@
 extern "C" {
 #endif
 
-/* Matrices: modelview, projection and texture stacks, in float as GL keeps
- * them. */
+/* Matrices: the modelview and projection stacks, in float as GL keeps them
+ * (GL_TEXTURE is refused). */
 void webMatrixMode(GLenum mode);
 void webLoadIdentity(void);
 void webPushMatrix(void);
@@ -45,7 +46,8 @@ void webNormal3f(GLfloat x, GLfloat y, GLfloat z);
 void webNormal3fv(const GLfloat *v);
 void webTexCoord2f(GLfloat s, GLfloat t);
 
-/* Client vertex arrays (the vertex array alone is read). */
+/* Client vertex arrays (the vertex array alone is read, of three floats a
+ * vertex; indices of GL_UNSIGNED_SHORT). */
 void webEnableClientState(GLenum array);
 void webDisableClientState(GLenum array);
 void webVertexPointer(GLint size, GLenum type, GLsizei stride, const void *pointer);

@@ -67,6 +67,22 @@ const starts = [
             return this.id === "canvas" ? null : getContext.apply(this, args);
         };
     }, says: "stopped: Error: the canvas gives no 2D context to draw on in software"},
+    // WebGL rejects the layer's shaders, as a driver may: the layer checks
+    // their compile and link status and says why.
+    {what: "WebGL rejects the layer's vertex shader", before: () => {
+        const get = WebGLRenderingContext.prototype.getShaderParameter;
+        WebGLRenderingContext.prototype.getShaderParameter = function (shader, name) {
+            return name === this.COMPILE_STATUS ? false : get.call(this, shader, name);
+        };
+        WebGLRenderingContext.prototype.getShaderInfoLog = () => "ERROR: 0:4: a planted rejection";
+    }, says: "stopped: the browser's WebGL rejected the vertex shader \\(ERROR: 0:4: a planted rejection\\)"},
+    {what: "WebGL cannot link the layer's shaders", before: () => {
+        const get = WebGLRenderingContext.prototype.getProgramParameter;
+        WebGLRenderingContext.prototype.getProgramParameter = function (program, name) {
+            return name === this.LINK_STATUS ? false : get.call(this, program, name);
+        };
+        WebGLRenderingContext.prototype.getProgramInfoLog = () => "a planted link failure";
+    }, says: "stopped: the browser's WebGL could not link the shaders \\(a planted link failure\\)"},
 ];
 
 for (const program of Object.keys(web.viewers)) {
