@@ -265,12 +265,24 @@ static void triangle(SoftTarget *t, const SoftDraw *d, const WindowVertex *v0, c
     const int64_t step[3] = {A[0] * SUBPIXEL, A[1] * SUBPIXEL, A[2] * SUBPIXEL};
     for (int64_t j = j0; j <= j1; ++j) {
         const int64_t py = j * SUBPIXEL + SUBPIXEL / 2;
-        int64_t e0 = A[0] * px0 + B[0] * py + C[0], e1 = A[1] * px0 + B[1] * py + C[1],
-                e2 = A[2] * px0 + B[2] * py + C[2];
-        for (int64_t i = i0; i <= i1; ++i, e0 += step[0], e1 += step[1], e2 += step[2]) {
-            /* C's bias makes an excluded edge -1: a centre is inside at >= 0 */
-            if ((e0 | e1 | e2) < 0)
-                continue;
+        /* The row's centres inside every edge: E = e + n step at the n-th
+         * centre from i0 is >= 0 (C's bias makes an excluded edge -1). */
+        int64_t from = i0, to = i1;
+        for (int k = 0; k < 3 && from <= to; ++k) {
+            const int64_t e = A[k] * px0 + B[k] * py + C[k];
+            if (step[k] > 0) {
+                if (e < 0) {
+                    const int64_t first = i0 + (-e + step[k] - 1) / step[k];
+                    from = first > from ? first : from;
+                }
+            } else if (step[k] < 0) {
+                const int64_t last = e < 0 ? i0 - 1 : i0 + e / -step[k];
+                to = last < to ? last : to;
+            } else if (e < 0) {
+                to = from - 1;
+            }
+        }
+        for (int64_t i = from; i <= to; ++i) {
             if (!planes) {
                 const float e1x = v[1]->x - fx0, e1y = v[1]->y - fy0;
                 const float e2x = v[2]->x - fx0, e2y = v[2]->y - fy0;
