@@ -200,6 +200,15 @@ static int64_t ceilSteps(int64_t a) { return -floorSteps(-a); }
 static void triangle(SoftTarget *t, const SoftDraw *d, const WindowVertex *v0, const WindowVertex *v1,
                      const WindowVertex *v2)
 {
+    /* Most of a scene's triangles are smaller than a pixel and cover no
+     * centre: told from the unsnapped positions, which snapping moves by
+     * half a step at most. */
+    const float margin = 1.0f / SUBPIXEL;
+    const float lx = fminf(v0->x, fminf(v1->x, v2->x)), hx = fmaxf(v0->x, fmaxf(v1->x, v2->x));
+    const float ly = fminf(v0->y, fminf(v1->y, v2->y)), hy = fmaxf(v0->y, fmaxf(v1->y, v2->y));
+    if (ceilf(lx - 0.5f - margin) > floorf(hx - 0.5f + margin) ||
+        ceilf(ly - 0.5f - margin) > floorf(hy - 0.5f + margin))
+        return;
     const WindowVertex *v[3] = {v0, v1, v2};
     int64_t X[3], Y[3];
     for (int k = 0; k < 3; ++k) {
