@@ -247,7 +247,9 @@ test("the site's server answers on 127.0.0.1 only, with the module's type and no
 // server only: none of their names is in the site or its tarball.
 test("the shipped site carries none of the tests' scripts", () => {
     const site = process.env.WEB_SITE || path.resolve(__dirname, "../../build-web/site");
-    const marks = [web.steppedClock.name, "testProblems", "rateCounter", "preload="];
+    // refuseWebgl: the tests' switch that has a page draw in software.
+    const marks = [web.steppedClock.name, web.refuseWebgl.name, "WebGL refused by the tests", "testProblems",
+                   "rateCounter", "preload="];
     const found = [];
     const look = (name, text) => {
         for (const mark of marks) {
