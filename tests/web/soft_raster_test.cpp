@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ struct Case {
     int tolerance = 0;
     int pixelsOff = 0;
 };
+
+// A case by its name in gtest's messages.
+void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 
 // Window coordinates as given, x right, y up from the lower left, as an
 // orthographic projection; or a perspective one looking down -z.
