@@ -2,10 +2,9 @@
  * and freeglut's shapes call, each handed to its part (the matrix stacks,
  * the recorder, the store of kept shapes) and, at the frame's end, the
  * frame's plan to the backend that draws it. */
-/* GLU's, GLUT's and WebGL's own declarations, ahead of the bridge's macros. */
+/* GLU's and GLUT's own declarations, ahead of the bridge's macros. */
 #include <GL/glu.h>
 #include <GL/glut.h>
-#include <GLES2/gl2.h>
 
 #include "backend.h"
 #include "draw_plan.h"
@@ -67,17 +66,23 @@ __attribute__((constructor)) static void startLayer(void)
  * changes nothing, and the console says so once for each call. */
 static void refused(const char *call, unsigned error)
 {
-    enum { TOLD = 16 };
-    static const char *told[TOLD];
-    for (int i = 0; i < TOLD; ++i) {
-        if (told[i] == call)
+    enum { CALLS = 16 };
+    static const char *said[CALLS];
+    for (int i = 0; i < CALLS; ++i) {
+        if (said[i] == call)
             return;
-        if (told[i] == NULL) {
-            told[i] = call;
+        if (said[i] == NULL) {
+            said[i] = call;
             break;
         }
     }
     fprintf(stderr, "the GL layer refused %s (GL error 0x%04X): nothing changed\n", call, error);
+}
+
+static void told(const char *call, unsigned error)
+{
+    if (error)
+        refused(call, error);
 }
 
 /* A matrix call: told if refused, else the recorder hears the matrices
@@ -92,21 +97,11 @@ static void moved(const char *call, unsigned error)
 
 /* ---- Matrices ---- */
 
-void webMatrixMode(GLenum mode)
-{
-    const unsigned error = matrixMode(&layer.matrices, mode);
-    if (error)
-        refused("glMatrixMode", error);
-}
+void webMatrixMode(GLenum mode) { told("glMatrixMode", matrixMode(&layer.matrices, mode)); }
 
 void webLoadIdentity(void) { moved("glLoadIdentity", matrixLoadIdentity(&layer.matrices)); }
 
-void webPushMatrix(void)
-{
-    const unsigned error = matrixPush(&layer.matrices);
-    if (error)
-        refused("glPushMatrix", error);
-}
+void webPushMatrix(void) { told("glPushMatrix", matrixPush(&layer.matrices)); }
 
 void webPopMatrix(void) { moved("glPopMatrix", matrixPop(&layer.matrices)); }
 void webLoadMatrixf(const GLfloat *m) { moved("glLoadMatrixf", matrixLoad(&layer.matrices, m)); }
@@ -157,12 +152,6 @@ void webOrtho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top,
 }
 
 /* ---- Primitives and client arrays ---- */
-
-static void told(const char *call, unsigned error)
-{
-    if (error)
-        refused(call, error);
-}
 
 void webBegin(GLenum mode) { told("glBegin", recorderBegin(&layer.recorder, mode)); }
 void webEnd(void) { told("glEnd", recorderEnd(&layer.recorder)); }
@@ -420,6 +409,19 @@ void webWireTeapot(double size) { drawGlutShape(SHAPE_WIRE_TEAPOT, size, 0, 0); 
 
 /* ---- The frame's end ---- */
 
+/* Whether the backend can draw: prepared before the first frame, and the
+ * page told why if it cannot. */
+static int backendReady(void)
+{
+    if (!layer.prepared) {
+        const char *why = layer.backend->prepare();
+        layer.prepared = why ? -1 : 1;
+        if (why)
+            layerStopped(why);
+    }
+    return layer.prepared > 0;
+}
+
 /* The frame recorded so far drawn by the backend, by a plan made again
  * only when the frame's runs or vertices, or the store, differ from those
  * it was made for (the scenes' do only in their first frames). */
@@ -429,13 +431,7 @@ void webFlush(void)
     if (!recorderFrameReady(r))
         return;
     backendNow();
-    if (!layer.prepared) {
-        const char *why = layer.backend->prepare();
-        layer.prepared = why ? -1 : 1;
-        if (why)
-            layerStopped(why);
-    }
-    if (layer.prepared < 0) {
+    if (!backendReady()) {
         recorderFrameDrawn(r);
         return;
     }

@@ -5,6 +5,7 @@
 
 #include <GL/gl.h>
 
+#include <stdlib.h>
 #include <string.h>
 
 void recorderInit(Recorder *r, const MatrixStacks *matrices)
@@ -17,6 +18,15 @@ void recorderInit(Recorder *r, const MatrixStacks *matrices)
         r->rgba[i] = 255;
     }
     r->pointSize = 1;
+}
+
+void recorderRelease(Recorder *r)
+{
+    free(r->frame.runs);
+    free(r->frame.matrices);
+    free(r->frame.vertices.v);
+    free(r->frame.vertices.index);
+    memset(&r->frame, 0, sizeof r->frame);
 }
 
 static void breakCapture(Recorder *r)
@@ -74,7 +84,9 @@ static Vertices *target(Recorder *r)
 static void emit(Recorder *r, uint32_t i)
 {
     Vertices *t = target(r);
-    t->index = growArray(t->index, &t->indexCapacity, t->indexCount + 1, sizeof(uint32_t));
+    /* checked here, where a call for each index would cost more than its copy */
+    if (t->indexCount == t->indexCapacity)
+        t->index = growArray(t->index, &t->indexCapacity, t->indexCount + 1, sizeof(uint32_t));
     t->index[t->indexCount++] = i;
     ++r->frame.runs[r->run].count;
     if (r->capture.active)
@@ -106,7 +118,8 @@ static void start(Recorder *r, unsigned mode)
 static void add(Recorder *r, float x, float y, float z)
 {
     Vertices *t = target(r);
-    t->v = growArray(t->v, &t->capacity, t->count + 1, sizeof(Vertex));
+    if (t->count == t->capacity)
+        t->v = growArray(t->v, &t->capacity, t->count + 1, sizeof(Vertex));
     const uint32_t v = (uint32_t)t->count;
     t->v[t->count++] = (Vertex){x, y, z, {r->rgba[0], r->rgba[1], r->rgba[2], r->rgba[3]}};
     uint32_t out[6];
@@ -209,7 +222,9 @@ void recorderVertexArray(Recorder *r, int enabled) { r->vertexArray.enabled = en
 unsigned recorderVertexPointer(Recorder *r, int size, unsigned type, int stride,
                                const void *pointer)
 {
-    if (size != 3 || type != GL_FLOAT || stride < 0 || stride % (int)sizeof(float) != 0)
+    if (size < 2 || size > 4 || stride < 0)
+        return GL_INVALID_VALUE;
+    if (size != 3 || type != GL_FLOAT || stride % (int)sizeof(float) != 0)
         return GL_INVALID_ENUM;
     r->vertexArray.pointer = pointer;
     r->vertexArray.stride = stride ? (size_t)stride / sizeof(float) : 3;

@@ -67,6 +67,9 @@ typedef struct {
 /* White, point size 1, no depth test, clear colour 0 0 0 0, as GL starts. */
 void recorderInit(Recorder *r, const MatrixStacks *matrices);
 
+/* Its arrays' memory given back (the layer's lives as long as the page). */
+void recorderRelease(Recorder *r);
+
 /* After any change to the matrices; a shape being kept is not kept. */
 void recorderMatricesMoved(Recorder *r);
 
@@ -88,8 +91,10 @@ void recorderClearColour(Recorder *r, float red, float green, float blue, float 
 unsigned recorderClear(Recorder *r, unsigned mask);
 
 /* Client arrays: the vertex array alone is read, of three floats a vertex,
- * as freeglut's shapes give it (GL_INVALID_ENUM for anything else, which no
- * program here passes); indices of GL_UNSIGNED_SHORT alone, likewise. */
+ * as freeglut's shapes give it (GL_INVALID_ENUM for another size or type
+ * GL has, which no program here passes; GL_INVALID_VALUE, as in GL, for a
+ * size GL lacks or a negative stride); indices of GL_UNSIGNED_SHORT alone,
+ * likewise. */
 void recorderVertexArray(Recorder *r, int enabled);
 unsigned recorderVertexPointer(Recorder *r, int size, unsigned type, int stride,
                                const void *pointer);

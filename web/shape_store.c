@@ -4,12 +4,21 @@
 
 #include <GL/glu.h>
 
+#include <stdlib.h>
 #include <string.h>
 
 void storeInit(ShapeStore *s)
 {
     memset(s, 0, sizeof *s);
     s->limit = (size_t)1 << 20;
+}
+
+void storeRelease(ShapeStore *s)
+{
+    free(s->vertices.v);
+    free(s->vertices.index);
+    free(s->pieces.v);
+    storeInit(s);
 }
 
 static uint32_t hashOf(const ShapeKey *key)

@@ -60,6 +60,9 @@ typedef struct {
 
 void storeInit(ShapeStore *s);
 
+/* Its arrays' memory given back (the layer's lives as long as the page). */
+void storeRelease(ShapeStore *s);
+
 /* A quadric's draw style and orientation as the program sets them (GLU's
  * GLU_FILL and GLU_OUTSIDE to start), and its end. */
 void storeQuadricStyle(ShapeStore *s, const void *quadric, unsigned style);

@@ -1,7 +1,9 @@
 // The browser build's matrix stacks (web/matrix_stack.c) against Mesa's own:
 // each table of calls is made on both, and after every call the modelview
 // and projection matrices (glGetFloatv) and the error (glGetError) must be
-// Mesa's to the bit. Mesa's context is llvmpipe's, on EGL with no surface.
+// Mesa's to the bit: the same float operations in the same order, none
+// fused (-ffp-contract=off), and glibc's sinf and cosf, as Mesa's. Mesa's
+// context is llvmpipe's, on EGL with no surface.
 #include "web/matrix_stack.h"
 
 #include <EGL/egl.h>
@@ -171,7 +173,7 @@ const Case cases[] = {
 void reset(MatrixStacks &s)
 {
     matrixStacksInit(&s);
-    for (GLenum mode : {GL_PROJECTION, GL_MODELVIEW}) {
+    for (GLenum mode : {GLenum{GL_PROJECTION}, GLenum{GL_MODELVIEW}}) {
         glMatrixMode(mode);
         GLint depth = 1;
         glGetIntegerv(mode == GL_PROJECTION ? GL_PROJECTION_STACK_DEPTH : GL_MODELVIEW_STACK_DEPTH, &depth);
@@ -187,7 +189,8 @@ void reset(MatrixStacks &s)
 void expectSame(const MatrixStacks &s, const std::string &where, unsigned layerError, unsigned mesaError)
 {
     EXPECT_EQ(layerError, mesaError) << where << ": the layer's error, then Mesa's";
-    for (auto [mode, name] : {std::pair{GL_MODELVIEW, GL_MODELVIEW_MATRIX}, std::pair{GL_PROJECTION, GL_PROJECTION_MATRIX}}) {
+    for (auto [mode, name] : {std::pair<GLenum, GLenum>{GL_MODELVIEW, GL_MODELVIEW_MATRIX},
+                              std::pair<GLenum, GLenum>{GL_PROJECTION, GL_PROJECTION_MATRIX}}) {
         float mesa[16];
         glGetFloatv(name, mesa);
         const float *layer = matrixTop(&s, mode)->m;
@@ -230,7 +233,7 @@ TEST_F(MatrixStack, OverflowsAtMesasDepthAndKeepsItsTop)
     EXPECT_EQ(depth, MATRIX_STACK_DEPTH) << "Mesa's modelview stack depth, then web/matrix_stack.h's";
     glGetIntegerv(GL_MAX_PROJECTION_STACK_DEPTH, &depth);
     EXPECT_EQ(depth, MATRIX_STACK_DEPTH) << "Mesa's projection stack depth, then web/matrix_stack.h's";
-    for (GLenum mode : {GL_MODELVIEW, GL_PROJECTION}) {
+    for (GLenum mode : {GLenum{GL_MODELVIEW}, GLenum{GL_PROJECTION}}) {
         const Call calls[] = {{MODE, {static_cast<double>(mode)}}, {ROTATE, {10, 0, 0, 1}}};
         for (const Call &call : calls)
             expectSame(stacks, textOf(call), onLayer(stacks, call), onMesa(call));

@@ -15,9 +15,12 @@ class RecorderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        recorderRelease(&r);
         matrixStacksInit(&matrices);
         recorderInit(&r, &matrices);
     }
+
+    void TearDown() override { recorderRelease(&r); }
 
     // Each run as "KIND mMATRIX: x x x ...", the x of each vertex it draws
     // in order (the tests give each vertex its number as its x), or "clear".
@@ -41,7 +44,7 @@ protected:
     }
 
     MatrixStacks matrices;
-    Recorder r;
+    Recorder r{};
 };
 
 struct PrimitiveCase {
@@ -224,6 +227,8 @@ TEST_F(RecorderTest, RefusesWhatGLRefusesAndWhatNoProgramHereCalls)
         {"glBegin(10), no mode of GL's", recorderBegin(&r, 10), GL_INVALID_ENUM},
         {"glVertexPointer(2, GL_FLOAT)", recorderVertexPointer(&r, 2, GL_FLOAT, 0, array), GL_INVALID_ENUM},
         {"glVertexPointer(3, GL_DOUBLE)", recorderVertexPointer(&r, 3, GL_DOUBLE, 0, array), GL_INVALID_ENUM},
+        {"glVertexPointer(5, GL_FLOAT)", recorderVertexPointer(&r, 5, GL_FLOAT, 0, array), GL_INVALID_VALUE},
+        {"glVertexPointer(3, GL_FLOAT, stride -4)", recorderVertexPointer(&r, 3, GL_FLOAT, -4, array), GL_INVALID_VALUE},
         {"glDrawElements of GL_UNSIGNED_BYTE", recorderDrawElements(&r, GL_POINTS, 3, GL_UNSIGNED_BYTE, bytes), GL_INVALID_ENUM},
         {"glDrawArrays of -1 vertices", recorderDrawArrays(&r, GL_POINTS, 0, -1), GL_INVALID_VALUE},
         {"glDrawArrays from -1", recorderDrawArrays(&r, GL_POINTS, -1, 2), GL_INVALID_VALUE},

@@ -61,6 +61,7 @@ class ShapeStoreTest : public ::testing::Test {
 public:
     void SetUp() override
     {
+        TearDown();
         matrixStacksInit(&matrices);
         recorderInit(&r, &matrices);
         store = std::make_unique<ShapeStore>();
@@ -107,9 +108,16 @@ public:
         return text;
     }
 
+    void TearDown() override
+    {
+        recorderRelease(&r);
+        if (store)
+            storeRelease(store.get());
+    }
+
     // public: the tables' cases change them
     MatrixStacks matrices;
-    Recorder r;
+    Recorder r{};
     std::unique_ptr<ShapeStore> store;
     Quadric quadric;
     Library lib;

@@ -1,0 +1,237 @@
+// The browser build's GL entry points (web/gl_bridge.c) on the desktop,
+// over a backend that keeps what it is handed: the GL calls, written as
+// the programs write them (gl_bridge.h's macros), must reach the backend
+// as the frames GL would draw, with each run's matrix the one current when
+// it was drawn.
+#include "web/backend.h"
+#include "web/gl_bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// What the backend was handed: each frame as its runs' kinds and the
+// matrices they name, each viewport, and how often it was prepared.
+struct Handed {
+    int prepared = 0;
+    std::vector<std::string> frames;
+    std::vector<std::vector<Matrix>> matrices;
+    std::vector<std::string> viewports;
+    const char *refusal = nullptr; // prepare's answer
+    std::string stopped;
+} handed;
+
+const char *prepare()
+{
+    ++handed.prepared;
+    return handed.refusal;
+}
+
+int slots() { return 64; }
+
+void draw(const FrameToDraw *frame)
+{
+    std::string text;
+    for (size_t i = 0; i < frame->runCount; ++i) {
+        const Run &run = frame->runs[i];
+        text += text.empty() ? "" : " ";
+        text += run.clear ? "clear" : (run.mode == GL_POINTS ? "points" : run.mode == GL_LINES ? "lines" : "triangles") +
+            std::to_string(run.count) + "@m" + std::to_string(run.matrix);
+    }
+    handed.frames.push_back(text);
+    handed.matrices.emplace_back(frame->matrices, frame->matrices + frame->matrixCount);
+}
+
+void viewport(int x, int y, int width, int height)
+{
+    handed.viewports.push_back(std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) + " " +
+                               std::to_string(height));
+}
+
+void point(float x)
+{
+    glBegin(GL_POINTS);
+    glVertex3f(x, 0, 0);
+    glEnd();
+}
+
+// The x of the translation of a frame's matrix: column 3, row 0.
+float movedBy(const Matrix &m) { return m.m[12]; }
+
+}  // namespace
+
+// The layer's backend and the page's message, as backend.h names them.
+extern "C" const Backend *webglBackend(void)
+{
+    static const Backend backend = {"kept", prepare, slots, draw, viewport};
+    return &backend;
+}
+
+extern "C" void layerStopped(const char *why) { handed.stopped = why; }
+
+// The software backend, keeping its frames apart, and whether the canvas
+// has no WebGL (softwareDraws, which the page's module answers).
+namespace {
+bool noWebgl = false;
+int softwarePrepared = 0;
+std::vector<std::string> softwareFrames, softwareViewports;
+}  // namespace
+
+extern "C" int softwareDraws(void) { return noWebgl; }
+
+extern "C" const Backend *softwareBackend(void)
+{
+    static const Backend backend = {
+        "software",
+        [] { return ++softwarePrepared, static_cast<const char *>(nullptr); },
+        [] { return 1; },
+        [](const FrameToDraw *frame) { softwareFrames.push_back(std::to_string(frame->runCount) + " runs"); },
+        [](int x, int y, int width, int height) {
+            softwareViewports.push_back(std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) +
+                                        " " + std::to_string(height));
+        }};
+    return &backend;
+}
+
+namespace {
+
+// Each call that moves the matrices, between two points: the second point
+// must be drawn with a matrix of its own, moved by the call.
+TEST(GlEntryPoints, GiveTheNextRunTheMatrixEveryMatrixCallLeaves)
+{
+    static const GLfloat by3[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, 0, 0, 1};
+    static const GLdouble by4[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 4, 0, 0, 1};
+    struct {
+        const char *call;
+        void (*make)();
+        float x; // the second point's matrix's translation along x
+        bool pushed = false, moved = false; // glPushMatrix, glTranslatef(1, 0, 0) first
+    } cases[] = {
+        {"glTranslatef(2, 0, 0)", [] { glTranslatef(2, 0, 0); }, 2},
+        {"glTranslated(2, 0, 0)", [] { glTranslated(2, 0, 0); }, 2},
+        {"glScalef(2, 1, 1) after glTranslatef(1, 0, 0)", [] { glScalef(2, 1, 1); }, 1, false, true},
+        {"glRotatef(90, 0, 0, 1) after glTranslatef(1, 0, 0)", [] { glRotatef(90, 0, 0, 1); }, 1, false, true},
+        {"glLoadIdentity after glTranslatef(1, 0, 0)", [] { glLoadIdentity(); }, 0, false, true},
+        {"glLoadMatrixf of a move by 3", [] { glLoadMatrixf(by3); }, 3},
+        {"glMultMatrixf of a move by 3 after glTranslatef(1, 0, 0)", [] { glMultMatrixf(by3); }, 4, false, true},
+        {"glMultMatrixd of a move by 4 after glTranslatef(1, 0, 0)", [] { glMultMatrixd(by4); }, 5, false, true},
+        {"glPopMatrix after glPushMatrix and glTranslatef(1, 0, 0)", [] { glPopMatrix(); }, 0, true, true},
+        {"glOrtho(0, 4, -1, 1, -1, 1) on the projection: -(4 + 0) / (4 - 0)", [] {
+             glMatrixMode(GL_PROJECTION);
+             glOrtho(0, 4, -1, 1, -1, 1);
+             glMatrixMode(GL_MODELVIEW);
+         }, -1},
+    };
+    for (const auto &c : cases) {
+        handed.frames.clear();
+        handed.matrices.clear();
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        if (c.pushed)
+            glPushMatrix();
+        if (c.moved)
+            glTranslatef(1, 0, 0);
+        point(0);
+        c.make();
+        point(0);
+        glFlush();
+        ASSERT_EQ(handed.frames.size(), 1u) << c.call;
+        EXPECT_EQ(handed.frames[0], "points1@m0 points1@m1") << c.call << ": the runs of the frame";
+        ASSERT_EQ(handed.matrices[0].size(), 2u) << c.call;
+        EXPECT_EQ(movedBy(handed.matrices[0][1]), c.x) << c.call << ": the second point's matrix, m[12]";
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+    }
+}
+
+TEST(GlEntryPoints, KeepOneRunWhereNothingMovesTheMatricesAndGLRefusesTheCall)
+{
+    handed.frames.clear();
+    glLoadIdentity();
+    point(0);
+    glPushMatrix();        // pushing leaves the top as it was
+    glMatrixMode(GL_TEXTURE); // refused: nothing here is textured
+    glPointSize(0);        // refused by GL
+    point(1);
+    glColor3f(1, 0, 0);    // a vertex's colour, not a run's
+    point(2);
+    glFlush();
+    ASSERT_EQ(handed.frames.size(), 1u);
+    EXPECT_EQ(handed.frames[0], "points3@m0");
+    glPopMatrix();
+}
+
+TEST(GlEntryPoints, DrawWhatWasDrawnBeforeAViewportInTheViewportBefore)
+{
+    handed.frames.clear();
+    handed.viewports.clear();
+    glClear(GL_COLOR_BUFFER_BIT);
+    point(0);
+    glViewport(10, 20, 300, 400);
+    point(1);
+    glFlush();
+    EXPECT_EQ(handed.frames, (std::vector<std::string>{"clear points1@m0", "points1@m0"}));
+    EXPECT_EQ(handed.viewports, (std::vector<std::string>{"10 20 300 400"}));
+    EXPECT_EQ(handed.prepared, 1) << "the backend is prepared once, before the first frame";
+}
+
+TEST(GlEntryPoints, AnswerForTheColourTheMatricesAndThePointSize)
+{
+    glColor4f(0.25f, 0.5f, 2, 1);
+    glPointSize(3);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glScalef(2, 3, 4);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(5, 6, 7);
+    GLfloat colour[4], size, projection[16], modelview[16];
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    glGetFloatv(GL_POINT_SIZE, &size);
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    EXPECT_EQ(std::vector<float>(colour, colour + 4), (std::vector<float>{0.25f, 0.5f, 2, 1})) << "as given, not clamped";
+    EXPECT_EQ(size, 3.0f);
+    EXPECT_EQ((std::vector<float>{projection[0], projection[5], projection[10]}), (std::vector<float>{2, 3, 4}));
+    EXPECT_EQ((std::vector<float>{modelview[12], modelview[13], modelview[14]}), (std::vector<float>{5, 6, 7}));
+    glPointSize(1);
+    glColor3f(1, 1, 1);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+}  // namespace
+
+namespace {
+
+// Once the canvas has no WebGL (a lost context), the next frame and
+// viewport go to the software backend, prepared once; WebGL's gets no more.
+TEST(GlEntryPoints, DrawInSoftwareFromTheFrameAfterWebGLIsGone)
+{
+    handed.frames.clear();
+    glClear(GL_COLOR_BUFFER_BIT);
+    point(0);
+    glFlush();
+    noWebgl = true;
+    glViewport(1, 2, 30, 40);
+    point(0);
+    point(1);
+    glFlush();
+    glFlush(); /* nothing recorded: nothing drawn */
+    EXPECT_EQ(handed.frames, (std::vector<std::string>{"clear points1@m0"})) << "WebGL's frames";
+    EXPECT_EQ(softwareFrames, (std::vector<std::string>{"1 runs"})) << "the software backend's frames";
+    EXPECT_EQ(softwareViewports, (std::vector<std::string>{"1 2 30 40"}));
+    EXPECT_EQ(softwarePrepared, 1) << "the software backend is prepared once, before its first frame";
+    noWebgl = false;
+}
+
+}  // namespace
+
