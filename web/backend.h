@@ -49,6 +49,14 @@ typedef struct {
 /* Draws with WebGL 1 (backend_webgl.c). */
 const Backend *webglBackend(void);
 
+/* Draws in software into the canvas's 2D context (backend_software.c);
+ * softwareDraws() says whether it is the one to draw with: the canvas has
+ * no WebGL context, or the page said so (web_draw_in_software, when its
+ * WebGL context is lost). */
+const Backend *softwareBackend(void);
+int softwareDraws(void);
+void web_draw_in_software(void);
+
 /* The page told why nothing more is drawn, and the module stopped
  * (backend_webgl.js.in). */
 void layerStopped(const char *why);

@@ -246,10 +246,22 @@ void webClearColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a)
 
 void webClear(GLbitfield mask) { told("glClear", recorderClear(&layer.recorder, mask)); }
 
+/* The backend to draw with now: WebGL's, or the software one from when the
+ * canvas has no WebGL context (prepared again on a change). */
+static const Backend *backendNow(void)
+{
+    const Backend *now = softwareDraws() ? softwareBackend() : webglBackend();
+    if (now != layer.backend) {
+        layer.backend = now;
+        layer.prepared = 0;
+    }
+    return now;
+}
+
 void webViewport(GLint x, GLint y, GLsizei width, GLsizei height)
 {
     webFlush(); /* what was drawn before keeps the viewport it was drawn in */
-    layer.backend->viewport(x, y, width, height);
+    backendNow()->viewport(x, y, width, height);
 }
 
 void webGetFloatv(GLenum name, GLfloat *values)
@@ -268,7 +280,8 @@ void webGetFloatv(GLenum name, GLfloat *values)
         values[0] = layer.recorder.pointSize;
         break;
     default:
-        glGetFloatv(name, values);
+        if (!softwareDraws())
+            glGetFloatv(name, values);
         break;
     }
 }
@@ -417,6 +430,7 @@ void webFlush(void)
     Recorder *r = &layer.recorder;
     if (!recorderFrameReady(r))
         return;
+    backendNow();
     if (!backendReady()) {
         recorderFrameDrawn(r);
         return;

@@ -1,6 +1,7 @@
 // The module's heap in use, for the page's long-run check (tests/web/soak):
-// the module's memory is fixed at its start, so a leak shows here long
-// before it ends the program.
+// the module's memory grows only when the heap runs out (drawn in software,
+// a larger canvas takes more), so a leak shows here first, in bytes handed
+// out and not had back.
 #include <emscripten/emscripten.h>
 #include <malloc.h>
 

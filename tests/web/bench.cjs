@@ -15,11 +15,13 @@
 // handwritten.cjs: plain WebGL, the module's own frame recorded in this
 // engine and written out as statements), the limit the page is held
 // against: script, task and handler time and the first frame are printed
-// as ratios to it. A page with nothing but a WebGL clear per frame is
+// as ratios to it. S: this build's site drawing in software (its pages
+// refused WebGL, as the browser tests refuse it), measured beside A in the
+// order A S ... S A (--drawing webgl leaves it out). A page with nothing but a WebGL clear per frame is
 // measured too, to tell the engine's own pace from the pages'.
 // scripts/bench-web builds the site and the tools and runs this.
 // usage: tests/web/bench.cjs [--baseline SITE] [--engines chromium,chromium-software,firefox,webkit]
-//                           [--no-lighthouse]
+//                           [--drawing webgl,software] [--no-lighthouse]
 "use strict";
 const fs = require("node:fs");
 const os = require("node:os");
@@ -28,7 +30,7 @@ const {spawnSync} = require("node:child_process");
 
 const root = path.resolve(__dirname, "../..");
 const usage = "usage: tests/web/bench.cjs [--baseline SITE] " +
-    "[--engines chromium,chromium-software,firefox,webkit] [--no-lighthouse]";
+    "[--engines chromium,chromium-software,firefox,webkit] [--drawing webgl,software] [--no-lighthouse]";
 // The benchmark's engines: the tests' three, and Chromium as they launch it.
 const benchEngines = {
     "chromium": {engine: "chromium", gpu: true},
@@ -173,14 +175,17 @@ function stage(site, baseline) {
 
 // ---- One engine (a process of its own, WEB_ENGINE set) ----
 
-async function measureEngine(hasBaseline) {
+async function measureEngine(hasBaseline, software) {
     const web = require("./browser.cjs");
     const {writeHandwritten} = require("./handwritten.cjs");
     // Chromium composited on its GPU process, or as the tests run it.
     const browser = await web.startBrowser({gpu: benchEngines[process.env.WEB_BENCH_ENGINE].gpu});
-    // Each viewer page beside its hand-written page (H), and the baseline's.
-    const builds = hasBaseline ? ["A", "B", "H", "H", "B", "A"] : ["A", "H", "H", "A"];
-    const file = (program, build) => ({A: "", B: "baseline/", H: "hand-"}[build] + `${program}.html`);
+    // Each viewer page beside its hand-written page (H), the baseline's and
+    // its own drawn in software (S).
+    const builds = (hasBaseline ? ["A", "S", "B", "H", "H", "B", "S", "A"] : ["A", "S", "H", "H", "S", "A"])
+        .filter((b) => software || b !== "S");
+    const file = (program, build) => ({A: "", S: "", B: "baseline/", H: "hand-"}[build] + `${program}.html`);
+    const refused = (build) => (build === "S" ? [web.refuseWebgl] : []);
     const results = [];
     try {
         for (const program of programs)
@@ -192,8 +197,8 @@ async function measureEngine(hasBaseline) {
             for (const build of order) {
                 const reference = program === "webgl-only";
                 const name = reference ? `${program}.html` : file(program, build);
-                const timed = await timing(web, browser, name, build === "B" ? "baseline/" : "");
-                const counted = reference ? {} : await counting(web, browser, name);
+                const timed = await timing(web, browser, name, build === "B" ? "baseline/" : "", refused(build));
+                const counted = reference ? {} : await counting(web, browser, name, refused(build));
                 results.push({program, build, ...timed, ...counted});
                 console.error(`bench: ${web.engine} ${program} ${build}: ${JSON.stringify(results.at(-1))}`);
             }
@@ -204,11 +209,11 @@ async function measureEngine(hasBaseline) {
     return results;
 }
 
-async function timing(web, browser, file, prefix) {
+async function timing(web, browser, file, prefix, preload) {
     const page = await web.watchedPage(browser);
     const servedBefore = browser.served.length;
     const chromium = web.engine === "chromium";
-    await web.goto(page, browser.url(file), [chromium ? frameCounter : frameMeter]);
+    await web.goto(page, browser.url(file), [...preload, chromium ? frameCounter : frameMeter]);
     await web.waitFor(page, () => window.benchMeter?.snapshot().firstFrame !== null);
     const first = await page.evaluate(() => window.benchMeter.snapshot());
     const weight = browser.served.slice(servedBefore)
@@ -259,9 +264,9 @@ async function timing(web, browser, file, prefix) {
     return {firstFrame: first.firstFrame, weight, scriptMs, taskMs, handlerMs, fps};
 }
 
-async function counting(web, browser, file) {
+async function counting(web, browser, file, preload) {
     const page = await web.watchedPage(browser);
-    await web.goto(page, browser.url(file), [frameMeter, glCounter]);
+    await web.goto(page, browser.url(file), [...preload, frameMeter, glCounter]);
     const at = async (frames) => {
         for (const until = Date.now() + 60000; ; await sleep(0.05)) {
             const seen = await page.evaluate(() => window.benchMeter &&
@@ -365,7 +370,7 @@ function ratio(a, b) {
 }
 
 function printEngine(engine, results, hasBaseline) {
-    const builds = hasBaseline ? ["A", "B", "H"] : ["A", "H"];
+    const builds = ["A", "S", "B", "H"].filter((b) => results.some((r) => r.build === b));
     const rows = [
         ["script per frame (DevTools)", (r) => r.scriptMs, 2, " ms", true],
         ["main-thread tasks per frame (DevTools)", (r) => r.taskMs, 2, " ms", true],
@@ -383,7 +388,8 @@ function printEngine(engine, results, hasBaseline) {
         ["page weight", (r) => r.weight, 0, " bytes", false],
     ];
     // Against the hand-written page (H) of the same frame, and A against B.
-    const ratios = [["A", "H"], ...(hasBaseline ? [["B", "H"], ["A", "B"]] : [])];
+    const ratios = [["A", "H"], ...builds.filter((b) => b === "S" || b === "B").map((b) => [b, "H"]),
+                    ...(hasBaseline ? builds.filter((b) => b === "A" || b === "S").map((b) => [b, "B"]) : [])];
     const lines = [];
     for (const program of programs) {
         lines.push(`${engine} ${program}` + builds.map((b) => ` | ${b}`).join("") +
@@ -430,25 +436,29 @@ function printLighthouse(results, hasBaseline) {
 
 function parse(argv) {
     const options = {baseline: null, engines: ["chromium", "chromium-software", "firefox", "webkit"],
-                     lighthouse: true};
+                     drawing: ["webgl", "software"], lighthouse: true};
     for (let i = 0; i < argv.length; ++i) {
         if (argv[i] === "--baseline" && i + 1 < argv.length)
             options.baseline = path.resolve(argv[++i]);
         else if (argv[i] === "--engines" && i + 1 < argv.length)
             options.engines = argv[++i].split(",");
+        else if (argv[i] === "--drawing" && i + 1 < argv.length)
+            options.drawing = argv[++i].split(",");
         else if (argv[i] === "--no-lighthouse")
             options.lighthouse = false;
         else
             return null;
     }
-    if (!options.engines.every((e) => Object.hasOwn(benchEngines, e)))
+    if (!options.engines.every((e) => Object.hasOwn(benchEngines, e)) ||
+        !options.drawing.length || !options.drawing.every((d) => ["webgl", "software"].includes(d)))
         return null;
     return options;
 }
 
 async function main() {
     if (process.env.WEB_BENCH_ENGINE) {
-        const results = await measureEngine(process.env.WEB_BENCH_BASELINE === "1");
+        const results = await measureEngine(process.env.WEB_BENCH_BASELINE === "1",
+                                            process.env.WEB_BENCH_SOFTWARE === "1");
         fs.writeFileSync(process.env.WEB_BENCH_OUT, JSON.stringify(results));
         return;
     }
@@ -484,6 +494,7 @@ async function main() {
             }
             const env = {...process.env, WEB_ENGINE: driven, WEB_SITE: dir, NODE_PATH: nodePath,
                          WEB_BENCH_ENGINE: engine, WEB_BENCH_BASELINE: hasBaseline ? "1" : "0",
+                         WEB_BENCH_SOFTWARE: options.drawing.includes("software") ? "1" : "0",
                          WEB_BENCH_OUT: out};
             const {status, error} = spawnSync(command[0], command.slice(1), {env, stdio: "inherit"});
             if (error || status !== 0)

@@ -61,7 +61,9 @@ function preloaded(url, source) {
 // [file, bytes]) and refuses (refuse(file, answer) until refuse(null): the
 // request ended unanswered, or the answer {status, type, body} in place of
 // the file) are the tests' view of it. webgl and javascript false turn those
-// off in the engine; program names the engine's program (the browser, or
+// off in the engine (webgl "blocklisted", Chromium's alone: Chromium
+// refusing WebGL on its software renderer, as on a machine without a
+// graphics card); program names the engine's program (the browser, or
 // WebKit's driver) in place of the one its variable in engines.cjs names or
 // the one found on PATH.
 async function startBrowser({webgl = true, javascript = true, program, gpu} = {}) {
@@ -90,6 +92,7 @@ async function startBrowser({webgl = true, javascript = true, program, gpu} = {}
     return {
         engine,
         browser,
+        webgl,
         served,
         url: (name) => base + name,
         refuse(name, instead = true) {
@@ -188,16 +191,28 @@ function steppedClock() {
             f.fn(now);
         return idleCalls() - before;
     }
-    // The canvas as drawn by the frame just run, rows from the top, RGB.
+    // The canvas as drawn by the frame just run, rows from the top, RGB:
+    // WebGL's drawing buffer (rows from the bottom), or the 2D context's
+    // picture where the page draws in software.
     function pixels() {
-        const gl = window.Module.ctx;
-        const w = gl.drawingBufferWidth;
-        const h = gl.drawingBufferHeight;
-        const rgba = new Uint8Array(w * h * 4);
-        gl.readPixels(0, 0, w, h, gl.RGBA, gl.UNSIGNED_BYTE, rgba);
+        let w, h, rgba, bottomUp;
+        if (window.viewerDrawing === "software") {
+            const canvas = window.Module.canvas;
+            w = canvas.width;
+            h = canvas.height;
+            rgba = canvas.getContext("2d").getImageData(0, 0, w, h).data;
+            bottomUp = false;
+        } else {
+            const gl = window.Module.ctx;
+            w = gl.drawingBufferWidth;
+            h = gl.drawingBufferHeight;
+            rgba = new Uint8Array(w * h * 4);
+            gl.readPixels(0, 0, w, h, gl.RGBA, gl.UNSIGNED_BYTE, rgba);
+            bottomUp = true;
+        }
         const rgb = new Uint8Array(w * h * 3);
         for (let y = 0; y < h; ++y) {
-            const from = (h - 1 - y) * w * 4;
+            const from = (bottomUp ? h - 1 - y : y) * w * 4;
             for (let x = 0; x < w; ++x) {
                 rgb[(y * w + x) * 3] = rgba[from + x * 4];
                 rgb[(y * w + x) * 3 + 1] = rgba[from + x * 4 + 1];
@@ -226,6 +241,28 @@ function steppedClock() {
         state: () => ({idleCalls: idleCalls(), framesDrawn, timers: timers.length, frames: frames.length, now}),
     };
 }
+
+// Runs in the page before any of its scripts, where a test has the page
+// draw in software: every canvas refuses WebGL, as a browser that turned
+// it off does (a webglcontextcreationerror event, then no context).
+function refuseWebgl() {
+    const getContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
+        if (/webgl/i.test(type)) {
+            this.dispatchEvent(new WebGLContextEvent("webglcontextcreationerror",
+                                                     {statusMessage: "WebGL refused by the tests"}));
+            return null;
+        }
+        return getContext.call(this, type, ...rest);
+    };
+}
+
+// How the viewer pages draw in these tests: "webgl", or "software" (WebGL
+// refused, see refuseWebgl); WEB_DRAWING names it (ctest sets it for the
+// suites run both ways), a test's own choice given to openViewer wins.
+const drawing = process.env.WEB_DRAWING || "webgl";
+if (!["webgl", "software"].includes(drawing))
+    throw new Error(`WEB_DRAWING=${drawing}: not webgl or software`);
 
 function decodePicture({width, height, rgb}) {
     return {width, height, rgb: Buffer.from(rgb, "base64")};
@@ -268,13 +305,18 @@ const narrowest = facts.narrowest;
 // A viewer page under the stepped clock, its module started: its first
 // frame is asked for, nothing is drawn yet. Its problems
 // are collected as watchedPage's are. A viewport given is set before the
-// page loads.
-async function openViewer(browser, program, {viewport} = {}) {
+// page loads; drawing ("webgl" or "software") is how it draws, the suite's
+// (WEB_DRAWING) unless given.
+async function openViewer(browser, program, {viewport, drawing: how = drawing} = {}) {
     const page = await watchedPage(browser);
     if (viewport)
         await setViewport(page, viewport);
-    await goto(page, browser.url(`${program}.html`), [steppedClock]);
+    // A browser started without WebGL refuses it itself.
+    const refuse = how === "software" && browser.webgl === true;
+    await goto(page, browser.url(`${program}.html`), refuse ? [refuseWebgl, steppedClock] : [steppedClock]);
     await page.evaluate(() => window.steppedClock.whenStarted);
+    const drawn = await page.evaluate(() => window.viewerDrawing);
+    assert.equal(drawn, how, `${program}'s page draws with ${drawn}, where the test asked for ${how}`);
     return page;
 }
 
@@ -466,7 +508,7 @@ function keepDir() {
 }
 
 module.exports = {
-    engine, viewers, phone, narrowest, startBrowser, steppedClock, watchedPage, goto, waitFor,
+    engine, viewers, phone, narrowest, startBrowser, steppedClock, refuseWebgl, drawing, watchedPage, goto, waitFor,
     setViewport, openViewer, advance, press, click, screenshot, accessible, problems, evaluate, close,
     desktopPicture, compare, crop, samePicture, writePpm, readPpm, readPng, keepDir, lacks,
 };

@@ -1,5 +1,6 @@
 // The failures a person meets, each said in the page in words, in each
-// engine: the WebGL context taken back by the browser, the site opened from
+// engine: the WebGL context taken back by the browser (the page then draws
+// in software), the site opened from
 // disk, JavaScript turned off, and every way the page can fail to start (its
 // script, the module's download, the module's start), provoked through the
 // tests' server.
@@ -60,13 +61,14 @@ const starts = [
     {what: "the module is damaged", file: "NAME.wasm",
      respond: {status: 200, type: "application/wasm", body: Buffer.from("\0asm\x01\0\0\0\x07garbage")},
      says: "stopped: its module NAME.wasm could not be started \\(CompileError"},
-    // WebGL is there, but the browser refuses the page's canvas a context.
-    {what: "the module fails in its start", before: () => {
+    // WebGL is there, but the browser refuses the page's canvas any context,
+    // WebGL's or the 2D one the page would draw in software with.
+    {what: "the canvas gives no context at all", before: () => {
         const getContext = HTMLCanvasElement.prototype.getContext;
         HTMLCanvasElement.prototype.getContext = function (...args) {
             return this.id === "canvas" ? null : getContext.apply(this, args);
         };
-    }, says: "stopped: its start failed \\("},
+    }, says: "stopped: Error: the canvas gives no 2D context to draw on in software"},
     // WebGL rejects the layer's shaders, as a driver may: the layer checks
     // their compile and link status and says why.
     {what: "WebGL rejects the layer's vertex shader", before: () => {
@@ -155,13 +157,13 @@ for (const program of Object.keys(web.viewers)) {
             const loaded = await page.evaluate(() => ({
                 scripts: [...document.scripts].map((s) => s.getAttribute("src")).filter(Boolean),
                 module: window.Module !== undefined}));
-            assert.deepEqual(loaded, {scripts: ["viewer.js"], module: false}, "what the page loaded");
+            assert.deepEqual(loaded, {scripts: ["software.js", "viewer.js"], module: false}, "what the page loaded");
             assert.deepEqual(await web.problems(page), []);
             await page.close();
         });
 
-        test("a lost WebGL context is said in the page, which offers to reload", async (t) => {
-            const page = await web.openViewer(browser, program);
+        test("after a lost WebGL context the page draws on in software and says why", async (t) => {
+            const page = await web.openViewer(browser, program, {drawing: "webgl"});
             await web.advance(page, 30);
             const lost = await page.evaluate(() => new Promise((resolve) => {
                 const lose = window.Module.ctx.getExtension("WEBGL_lose_context");
@@ -178,25 +180,36 @@ for (const program of Object.keys(web.viewers)) {
                 await page.close();
                 return;
             }
-            // Idle calls and frames go on, drawing nothing and failing nowhere.
-            await page.evaluate(() => { window.steppedClock.idle(10); window.steppedClock.frame(); });
-            const seen = await shown(page);
-            assert.match(seen.text, new RegExp(`^${program} lost its WebGL context: .* Reload the page`));
-            assert.deepEqual({visible: seen.visible, canvas: seen.canvas, size: seen.size, reload: seen.reload,
-                              orbit: seen.orbit, instructions: seen.instructions, liveKeys: seen.liveKeys},
-                             {visible: true, canvas: false, size: false, reload: true, orbit: false, instructions: false, liveKeys: []});
-            assert.deepEqual(await web.problems(page), []);
-            // The offered reload starts the viewer again, in a new document
-            // (the stepped clock put in it as in the first).
-            await page.evaluate(() => { window.beforeReload = true; });
-            await web.click(page, "#reload");
-            await web.waitFor(page, () => window.beforeReload === undefined && document.readyState === "complete" &&
-                                          window.steppedClock !== undefined);
-            await page.evaluate(() => window.steppedClock.whenStarted);
+            // The next frame is drawn in software, on the canvas put in the
+            // lost one's place: the picture the desktop has after as many
+            // idle calls, the keys still steering.
             const picture = await web.advance(page, 30);
-            assert.equal(await page.evaluate(() => window.viewerFailure ?? null), null);
-            assert.deepEqual([picture.width, picture.height],
-                             [web.viewers[program].width, web.viewers[program].height]);
+            const seen = await shown(page);
+            const words = await page.evaluate(() => ({
+                text: document.getElementById("software").textContent,
+                drawing: window.viewerDrawing, failure: window.viewerFailure ?? null,
+                focus: document.activeElement?.id ?? null}));
+            assert.deepEqual({drawing: words.drawing, failure: words.failure, visible: seen.visible,
+                              canvas: seen.canvas, size: seen.size, orbit: seen.orbit,
+                              liveKeys: seen.liveKeys.length},
+                             {drawing: "software", failure: null, visible: false, canvas: true, size: true,
+                              orbit: true, liveKeys: web.viewers[program].keys.length});
+            assert.match(words.text, new RegExp(`^${program} draws in software: the browser took back its ` +
+                                                "WebGL context .* Reloading the page tries WebGL again"));
+            const file = path.join(require("node:os").tmpdir(), `viewers-lost-${process.pid}-${program}.ppm`);
+            try {
+                web.desktopPicture(program, [60], file);
+                const share = web.compare(picture, file, {tolerance: 4}).agreement;
+                assert.ok(share >= 0.99, `${(share * 100).toFixed(2)} % of pixels within 4 levels of the ` +
+                                         "desktop's after 60 idle calls, below the pictures' floor of 99 % " +
+                                         "(pictures.test.cjs)");
+            } finally {
+                require("node:fs").rmSync(file, {force: true});
+            }
+            const stop = web.viewers[program].steering.stop;
+            await web.press(page, stop);
+            const held = await web.advance(page, 1);
+            assert.ok(web.samePicture(await web.advance(page, 5), held), `the stop key (${stop}) did not hold the picture`);
             assert.deepEqual(await web.problems(page), []);
             await page.close();
         });

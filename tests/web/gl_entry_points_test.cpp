@@ -72,6 +72,30 @@ extern "C" const Backend *webglBackend(void)
 
 extern "C" void layerStopped(const char *why) { handed.stopped = why; }
 
+// The software backend, keeping its frames apart, and whether the canvas
+// has no WebGL (softwareDraws, which the page's module answers).
+namespace {
+bool noWebgl = false;
+int softwarePrepared = 0;
+std::vector<std::string> softwareFrames, softwareViewports;
+}  // namespace
+
+extern "C" int softwareDraws(void) { return noWebgl; }
+
+extern "C" const Backend *softwareBackend(void)
+{
+    static const Backend backend = {
+        "software",
+        [] { return ++softwarePrepared, static_cast<const char *>(nullptr); },
+        [] { return 1; },
+        [](const FrameToDraw *frame) { softwareFrames.push_back(std::to_string(frame->runCount) + " runs"); },
+        [](int x, int y, int width, int height) {
+            softwareViewports.push_back(std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) +
+                                        " " + std::to_string(height));
+        }};
+    return &backend;
+}
+
 namespace {
 
 // Each call that moves the matrices, between two points: the second point
@@ -185,3 +209,29 @@ TEST(GlEntryPoints, AnswerForTheColourTheMatricesAndThePointSize)
 }
 
 }  // namespace
+
+namespace {
+
+// Once the canvas has no WebGL (a lost context), the next frame and
+// viewport go to the software backend, prepared once; WebGL's gets no more.
+TEST(GlEntryPoints, DrawInSoftwareFromTheFrameAfterWebGLIsGone)
+{
+    handed.frames.clear();
+    glClear(GL_COLOR_BUFFER_BIT);
+    point(0);
+    glFlush();
+    noWebgl = true;
+    glViewport(1, 2, 30, 40);
+    point(0);
+    point(1);
+    glFlush();
+    glFlush(); /* nothing recorded: nothing drawn */
+    EXPECT_EQ(handed.frames, (std::vector<std::string>{"clear points1@m0"})) << "WebGL's frames";
+    EXPECT_EQ(softwareFrames, (std::vector<std::string>{"1 runs"})) << "the software backend's frames";
+    EXPECT_EQ(softwareViewports, (std::vector<std::string>{"1 2 30 40"}));
+    EXPECT_EQ(softwarePrepared, 1) << "the software backend is prepared once, before its first frame";
+    noWebgl = false;
+}
+
+}  // namespace
+

@@ -28,13 +28,16 @@ before(async () => { browser = await web.startBrowser(); });
 after(async () => { await browser?.close(); });
 
 // What the page shows: its width against the viewport's, the canvas's
-// box and its drawing buffer.
+// box and its drawing buffer (WebGL's; drawn in software, the size of the
+// 2D context's picture, read back).
 const layout = (page) => page.evaluate(() => {
     const c = document.getElementById("canvas");
     const box = c.getBoundingClientRect();
+    const gl = window.viewerDrawing === "software" ? null : window.Module.ctx;
+    const drawn = gl ? null : c.getContext("2d").getImageData(0, 0, c.width, c.height);
     return {scrollWidth: document.documentElement.scrollWidth, innerWidth: window.innerWidth,
             right: box.right, shown: [box.width, box.height], attributes: [c.width, c.height],
-            buffer: [window.Module.ctx.drawingBufferWidth, window.Module.ctx.drawingBufferHeight]};
+            buffer: gl ? [gl.drawingBufferWidth, gl.drawingBufferHeight] : [drawn.width, drawn.height]};
 });
 
 for (const [program, {width: w, height: h}] of Object.entries(web.viewers)) {

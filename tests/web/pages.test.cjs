@@ -1,8 +1,8 @@
 // The pages themselves: they load cleanly, carry the title, a canvas of the
-// program's window size with the keyboard focus and the key table beside or
-// beneath it; a resized canvas keeps the scene centred and undistorted; and a browser
-// without WebGL gets a message, not a blank (the page's other failures are
-// failures.test.cjs's).
+// program's window size with the keyboard focus and the key table beside
+// or beneath it; a resized canvas keeps the scene centred and undistorted; and a browser
+// without WebGL draws the scene in software and says why (the page's
+// failures are failures.test.cjs's).
 // The site as shipped carries none of the tests' scripts.
 "use strict";
 const assert = require("node:assert/strict");
@@ -49,7 +49,7 @@ for (const [program, facts] of Object.entries(web.viewers)) {
             const sizes = Object.fromEntries(browser.served.slice(from));
             assert.deepEqual(Object.keys(sizes).sort(),
                              [`${program}.html`, `${program}.js`, `${program}.wasm`,
-                              "viewer.css", "viewer.js"].sort());
+                              "software.js", "viewer.css", "viewer.js"].sort());
             const total = Object.values(sizes).reduce((a, b) => a + b, 0);
             assert.ok(total <= 250 * 1000, `${total} bytes: ${JSON.stringify(sizes)}`);
         });
@@ -193,37 +193,62 @@ test("a console error, an uncaught error and a failed download in the page are h
     }
 });
 
-describe("without WebGL", () => {
-    let bare;
-    before(async () => { bare = await web.startBrowser({webgl: false}); });
-    after(async () => { await bare?.close(); });
-
-    for (const program of Object.keys(web.viewers)) {
-        test(`${program} says in the page that it needs WebGL`, async () => {
-            const page = await web.watchedPage(bare);
-            const from = bare.served.length;
-            await web.goto(page, bare.url(`${program}.html`));
-            const shown = await page.evaluate(() => {
-                const m = document.getElementById("message");
-                return {visible: !m.hidden && m.getBoundingClientRect().height > 0,
-                        text: m.textContent,
-                        canvas: !document.getElementById("canvas").hidden,
-                        reload: !document.getElementById("reload").hidden,
-                        liveKeys: [...document.querySelectorAll("button[data-key]")].filter((b) => !b.disabled).length};
-            });
-            assert.ok(shown.visible, "the message is not shown");
-            assert.ok(!shown.canvas, "the blank canvas is still shown");
-            // A reload cannot bring WebGL, so none is offered; the key
-            // buttons, which would steer nothing, are disabled (viewer.js).
-            assert.deepEqual({reload: shown.reload, liveKeys: shown.liveKeys}, {reload: false, liveKeys: 0});
-            assert.match(shown.text, /needs WebGL/);
-            const served = bare.served.slice(from).map(([name]) => name);
-            assert.ok(!served.includes(`${program}.wasm`), "the module was fetched all the same");
-            assert.deepEqual(await web.problems(page), []);
-            await page.close();
+// A browser with WebGL turned off by its own setting (Chromium's
+// --disable-webgl, Firefox's webgl.disabled, MiniBrowser's
+// --enable-webgl=false), and Chromium refusing WebGL on its software
+// renderer (without --enable-unsafe-swiftshader and with
+// --disable-software-rasterizer, as on a machine without a graphics card): the page draws the scene in software and says
+// so beside the canvas, naming the engine's own setting.
+const settingNamed = {chromium: /Use graphics acceleration when available/, firefox: /webgl\.disabled/,
+                      webkit: /WebGL in Settings › Advanced › Feature Flags/};
+// How each engine shows WebGL turned off: a context refused (with a
+// webglcontextcreationerror), or no WebGL in the page at all (WebKit's).
+const causeWords = {chromium: "this browser has WebGL but turned it off on this machine",
+                    firefox: "this browser has WebGL but turned it off on this machine",
+                    webkit: "this browser offers no WebGL"};
+const withoutWebgl = [["turned off", false], ...(web.engine === "chromium" ? [["blocklisted", "blocklisted"]] : [])];
+for (const [way, webgl] of withoutWebgl) {
+    describe(`with WebGL ${way}`, () => {
+        let bare;
+        let scratch;
+        before(async () => {
+            bare = await web.startBrowser({webgl});
+            scratch = fs.mkdtempSync(path.join(require("node:os").tmpdir(), "viewers-nowebgl-"));
         });
-    }
-});
+        after(async () => {
+            await bare?.close();
+            if (scratch)
+                fs.rmSync(scratch, {recursive: true, force: true});
+        });
+
+        for (const program of Object.keys(web.viewers)) {
+            test(`${program} draws its scene in software and says why`, async () => {
+                const page = await web.openViewer(bare, program, {drawing: "software"});
+                const picture = await web.advance(page, 60);
+                const shown = await page.evaluate(() => {
+                    const words = document.getElementById("software");
+                    return {words: words.textContent, visible: !words.hidden && words.getBoundingClientRect().height > 0,
+                            message: !document.getElementById("message").hidden,
+                            canvas: !document.getElementById("canvas").hidden,
+                            deadKeys: [...document.querySelectorAll("button[data-key]")].filter((b) => b.disabled).length};
+                });
+                assert.deepEqual({visible: shown.visible, message: shown.message, canvas: shown.canvas,
+                                  deadKeys: shown.deadKeys},
+                                 {visible: true, message: false, canvas: true, deadKeys: 0},
+                                 "the words beside the canvas shown, no failure, the canvas and every key button live");
+                assert.match(shown.words, new RegExp(`^${program} draws in software: ${causeWords[web.engine]}`));
+                assert.match(shown.words, settingNamed[web.engine]);
+                const file = path.join(scratch, `${program}.ppm`);
+                web.desktopPicture(program, [60], file);
+                const share = web.compare(picture, file, {tolerance: 4}).agreement;
+                assert.ok(share >= 0.99, `${(share * 100).toFixed(2)} % of pixels within 4 levels of the desktop's ` +
+                                         "after 60 idle calls, below the pictures' floor of 99 % (pictures.test.cjs)");
+                assert.deepEqual(await web.problems(page), []);
+                await page.close();
+            });
+        }
+    });
+}
 
 // Reported as a failure of the tests that need the engine, never a skip.
 test("an engine whose program is missing fails to start, saying which", async () => {
@@ -257,7 +282,9 @@ test("the site's server answers on 127.0.0.1 only, with the module's type and no
 // server only: none of their names is in the site or its tarball.
 test("the shipped site carries none of the tests' scripts", () => {
     const site = process.env.WEB_SITE || path.resolve(__dirname, "../../build-web/site");
-    const marks = [web.steppedClock.name, "testProblems", "rateCounter", "preload="];
+    // refuseWebgl: the tests' switch that has a page draw in software.
+    const marks = [web.steppedClock.name, web.refuseWebgl.name, "WebGL refused by the tests", "testProblems",
+                   "rateCounter", "preload="];
     const found = [];
     const look = (name, text) => {
         for (const mark of marks) {

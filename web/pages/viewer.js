@@ -4,7 +4,7 @@
 "use strict";
 
 function startViewer(program) {
-    const canvas = document.getElementById("canvas");
+    let canvas = document.getElementById("canvas");
     const message = document.getElementById("message");
     const reload = document.getElementById("reload");
     const keyButtons = document.querySelectorAll("button[data-key]");
@@ -50,21 +50,16 @@ function startViewer(program) {
     // and compile at once, beside its script's (preloaded by the page's
     // head). The context is made here with what GLUT asks for the
     // programs' display mode (RGB, double-buffered, depth; GLUT's request is
-    // held to it below), so that no probe context is made and no module is
-    // downloaded without WebGL. A canvas refused a context while a fresh one
-    // gets one has WebGL: the module's start then says what failed.
+    // held to it below), so that no probe context is made. Without WebGL
+    // the module draws each frame itself (software.js says why beside the
+    // canvas, once the first frame is drawn).
     const contextAttributes = {alpha: false, depth: true, stencil: false, antialias: false};
-    const hasWebGL = () => window.WebGLRenderingContext !== undefined &&
-        (canvas.getContext("webgl", contextAttributes) || document.createElement("canvas").getContext("webgl"));
-    if (!hasWebGL()) {
-        fail(program + " needs WebGL, which this browser has not enabled or does not offer. " +
-             "Turn on WebGL (or hardware acceleration) in the browser's settings and reload the page.",
-             {reloadable: false});
-        return;
-    }
+    let offered = webglOffered(canvas, contextAttributes);
+    const drawnBy = (how) => { window.viewerDrawing = how; };
     const ownContext = canvas.getContext.bind(canvas);
     canvas.getContext = (type, asked = {}) => {
-        const unlike = Object.keys(contextAttributes).filter((k) => k in asked && asked[k] !== contextAttributes[k]);
+        const unlike = type !== "webgl" ? [] :
+            Object.keys(contextAttributes).filter((k) => k in asked && asked[k] !== contextAttributes[k]);
         if (unlike.length)
             stopped("GLUT asked for a WebGL context unlike the page's (" + unlike.join(", ") + ")");
         return ownContext(type, asked);
@@ -74,8 +69,11 @@ function startViewer(program) {
     // The canvas takes the focus on load, not sooner: focusing lays the
     // page out, which would hold up the module's script here.
     const focus = () => canvas.focus({preventScroll: true});
-    canvas.addEventListener("click", focus);
-    canvas.addEventListener("contextmenu", (e) => e.preventDefault());
+    function wireCanvas() {
+        canvas.addEventListener("click", focus);
+        canvas.addEventListener("contextmenu", (e) => e.preventDefault());
+    }
+    wireCanvas();
     window.addEventListener("load", focus);
 
     // GLUT hears keys on the whole window and cancels Tab, Enter, Space and
@@ -172,10 +170,22 @@ function startViewer(program) {
         }, "image/png");
     }
 
-    canvas.addEventListener("webglcontextlost", () => {
-        fail(program + " lost its WebGL context: the browser took back the graphics it was " +
-             "drawing with (after a graphics reset, or to free memory while the tab was in the " +
-             "background). Reload the page to start it again.");
+    // A lost WebGL context: the module draws in software from the next
+    // frame, on a fresh canvas in the lost one's place (a canvas keeps the
+    // kind of context it first gave), with the same listeners.
+    canvas.addEventListener("webglcontextlost", (e) => {
+        e.preventDefault();
+        if (failed || !window.Module?._web_draw_in_software)
+            return;
+        const fresh = canvas.cloneNode(false);
+        canvas.replaceWith(fresh);
+        canvas = fresh;
+        wireCanvas();
+        window.Module.canvas = fresh;
+        offered = {webgl: false, cause: "lost"};
+        window.Module._web_draw_in_software();
+        if (document.activeElement === document.body)
+            focus();
     });
 
     window.addEventListener("error", (e) => stopped(String(e.error ?? e.message)));
@@ -240,8 +250,19 @@ function startViewer(program) {
         instantiateWasm,
         onAbort: (what) => stopped(String(what)),
         onRuntimeInitialized: () => { window.viewerReady = true; },
+        // The module's first frame drawn in software.
+        drawsInSoftware: () => {
+            drawnBy("software");
+            const words = document.getElementById("software");
+            words.textContent = softwareWords(program, offered.webgl ? {cause: "off"} : offered);
+            words.hidden = false;
+        },
         // After main, which set the camera up.
-        postRun: () => tellOrbit(),
+        postRun: () => {
+            if (!window.viewerDrawing)
+                drawnBy(window.Module.ctx ? "webgl" : "software");
+            tellOrbit();
+        },
         // A failed page draws no more frames.
         preMainLoop: () => !failed,
         postMainLoop: () => {

@@ -22,7 +22,10 @@ const settings = {
         const args = [
             "--headless", ...(gpu ? [] : ["--disable-gpu"]), "--disable-quic", "--no-first-run",
             "--disable-background-networking", "--disable-component-update", "--disable-sync",
-            "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+            "--use-angle=swiftshader",
+            // Chromium refusing WebGL on its software renderer, as on a
+            // machine without a graphics card: a context creation error.
+            ...(webgl === "blocklisted" ? ["--disable-software-rasterizer"] : ["--enable-unsafe-swiftshader"]),
             `--user-data-dir=${profile}`,
         ];
         if (!webgl)

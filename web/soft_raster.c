@@ -1,0 +1,585 @@
+/* GL's rasterisation of points, one-pixel lines and triangles into RGBA rows,
+ * for the page where the browser offers no WebGL. Window coordinates here
+ * run down from the picture's top row, as the rows are stored. */
+#include "soft_raster.h"
+
+#include <GL/gl.h>
+
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+enum {
+    SUBPIXEL = 256,          /* vertex positions are snapped to 1/256 pixel */
+    MOST_DEPTH = 0xffffff,   /* a 24-bit depth buffer's 1 */
+    CLIPPED_MOST = 9,        /* a triangle's vertices after six planes */
+};
+
+/* Clipping is against near and far and against a band far outside the
+ * sides, which keeps window coordinates within the fixed-point range
+ * without moving any edge that is seen. */
+static const float GUARD_BAND = 8.0f;
+
+void softResize(SoftTarget *target, int width, int height)
+{
+    if (width < 1)
+        width = 1;
+    if (height < 1)
+        height = 1;
+    const size_t pixels = (size_t)width * (size_t)height;
+    if (pixels > target->capacity) {
+        size_t capacity = target->capacity;
+        target->rgba = growArray(target->rgba, &capacity, pixels, 4);
+        capacity = target->capacity;
+        target->depth = growArray(target->depth, &capacity, pixels, sizeof(uint32_t));
+        target->capacity = capacity;
+    }
+    target->width = width;
+    target->height = height;
+    target->viewport[0] = 0;
+    target->viewport[1] = 0;
+    target->viewport[2] = width;
+    target->viewport[3] = height;
+}
+
+static uint8_t level(float c)
+{
+    if (!(c > 0))
+        return 0;
+    if (c >= 1)
+        return 255;
+    return (uint8_t)lrintf(c * 255.0f);
+}
+
+void softClear(SoftTarget *target, unsigned mask, const float colour[4])
+{
+    const size_t pixels = (size_t)target->width * (size_t)target->height;
+    if (mask & GL_COLOR_BUFFER_BIT) {
+        const uint8_t rgba[4] = {level(colour[0]), level(colour[1]), level(colour[2]), 255};
+        uint32_t word;
+        memcpy(&word, rgba, 4);
+        uint32_t *p = (uint32_t *)(void *)target->rgba;
+        for (size_t i = 0; i < pixels; ++i)
+            p[i] = word;
+    }
+    if (mask & GL_DEPTH_BUFFER_BIT) {
+        for (size_t i = 0; i < pixels; ++i)
+            target->depth[i] = MOST_DEPTH;
+    }
+}
+
+/* ---- Vertices through the matrix, the clip planes and the viewport ---- */
+
+/* A vertex in clip coordinates with its colour (0 to 255 each). */
+typedef struct {
+    float c[4];
+    float rgba[4];
+} ClipVertex;
+
+/* A vertex in window coordinates: x right and y down in pixels, z from 0 to
+ * 1, 1/w for perspective-correct colours. */
+typedef struct {
+    float x, y, z, invW;
+    float rgba[4];
+} WindowVertex;
+
+static ClipVertex toClip(const float *m, const Vertex *v)
+{
+    ClipVertex out;
+    for (int r = 0; r < 4; ++r)
+        out.c[r] = m[r] * v->x + m[4 + r] * v->y + m[8 + r] * v->z + m[12 + r];
+    for (int k = 0; k < 4; ++k)
+        out.rgba[k] = v->rgba[k];
+    return out;
+}
+
+/* Signed distance of the vertex inside plane p: 0, 1 near and far; 2 to 5
+ * the guard band's sides. */
+static float inside(const ClipVertex *v, int p)
+{
+    const float w = v->c[3];
+    switch (p) {
+    case 0: return v->c[2] + w;
+    case 1: return w - v->c[2];
+    case 2: return GUARD_BAND * w - v->c[0];
+    case 3: return GUARD_BAND * w + v->c[0];
+    case 4: return GUARD_BAND * w - v->c[1];
+    default: return GUARD_BAND * w + v->c[1];
+    }
+}
+
+static ClipVertex between(const ClipVertex *a, const ClipVertex *b, float t)
+{
+    ClipVertex out;
+    for (int k = 0; k < 4; ++k) {
+        out.c[k] = a->c[k] + t * (b->c[k] - a->c[k]);
+        out.rgba[k] = a->rgba[k] + t * (b->rgba[k] - a->rgba[k]);
+    }
+    return out;
+}
+
+static WindowVertex toWindow(const SoftTarget *target, const ClipVertex *v)
+{
+    const int *vp = target->viewport;
+    const float invW = 1.0f / v->c[3];
+    const float halfW = 0.5f * (float)vp[2], halfH = 0.5f * (float)vp[3];
+    WindowVertex out;
+    out.x = v->c[0] * invW * halfW + ((float)vp[0] + halfW);
+    out.y = v->c[1] * invW * -halfH + ((float)(target->height - vp[1]) - halfH);
+    out.z = v->c[2] * invW * 0.5f + 0.5f;
+    out.invW = invW;
+    memcpy(out.rgba, v->rgba, sizeof out.rgba);
+    return out;
+}
+
+/* The pixels fragments may reach: the viewport within the picture, as
+ * [x0, x1) × [y0, y1) in rows from the top. */
+typedef struct {
+    int x0, y0, x1, y1;
+} Box;
+
+static Box drawable(const SoftTarget *t)
+{
+    const int *vp = t->viewport;
+    Box b = {vp[0], t->height - vp[1] - vp[3], vp[0] + vp[2], t->height - vp[1]};
+    if (b.x0 < 0)
+        b.x0 = 0;
+    if (b.y0 < 0)
+        b.y0 = 0;
+    if (b.x1 > t->width)
+        b.x1 = t->width;
+    if (b.y1 > t->height)
+        b.y1 = t->height;
+    return b;
+}
+
+/* ---- Fragments ---- */
+
+static uint32_t depthOf(float z)
+{
+    if (!(z > 0))
+        return 0;
+    if (z >= 1)
+        return MOST_DEPTH;
+    return (uint32_t)lrintf(z * (float)MOST_DEPTH);
+}
+
+/* A colour of 0 to 255 a channel as the picture's bytes, opaque. */
+static void packColour(uint8_t *p, const float rgba[4])
+{
+    for (int k = 0; k < 3; ++k)
+        p[k] = (uint8_t)lrintf(rgba[k] < 0 ? 0 : rgba[k] > 255 ? 255 : rgba[k]);
+    p[3] = 255;
+}
+
+static void fragment(SoftTarget *t, const SoftDraw *d, int x, int y, float z, const float rgba[4])
+{
+    const size_t at = (size_t)y * (size_t)t->width + (size_t)x;
+    if (d->depthTest) {
+        const uint32_t depth = depthOf(z);
+        if (!(depth < t->depth[at]))
+            return;
+        t->depth[at] = depth;
+    }
+    packColour(&t->rgba[at * 4], rgba);
+}
+
+static int sameColour(const WindowVertex *a, const WindowVertex *b)
+{
+    return memcmp(a->rgba, b->rgba, sizeof a->rgba) == 0;
+}
+
+/* ---- Triangles ---- */
+
+static int64_t snap(float a) { return (int64_t)llrintf(a * (float)SUBPIXEL); }
+
+/* Whole pixels in a length of subpixel steps, rounded down and up. */
+static int64_t floorSteps(int64_t a) { return a >= 0 ? a / SUBPIXEL : -((-a + SUBPIXEL - 1) / SUBPIXEL); }
+static int64_t ceilSteps(int64_t a) { return -floorSteps(-a); }
+
+static void triangle(SoftTarget *t, const SoftDraw *d, const WindowVertex *v0, const WindowVertex *v1,
+                     const WindowVertex *v2)
+{
+    /* Most of a scene's triangles are smaller than a pixel and cover no
+     * centre: told from the unsnapped positions, which snapping moves by
+     * half a step at most. */
+    const float margin = 1.0f / SUBPIXEL;
+    const float lx = fminf(v0->x, fminf(v1->x, v2->x)), hx = fmaxf(v0->x, fmaxf(v1->x, v2->x));
+    const float ly = fminf(v0->y, fminf(v1->y, v2->y)), hy = fmaxf(v0->y, fmaxf(v1->y, v2->y));
+    if (ceilf(lx - 0.5f - margin) > floorf(hx - 0.5f + margin) ||
+        ceilf(ly - 0.5f - margin) > floorf(hy - 0.5f + margin))
+        return;
+    const WindowVertex *v[3] = {v0, v1, v2};
+    int64_t X[3], Y[3];
+    for (int k = 0; k < 3; ++k) {
+        X[k] = snap(v[k]->x);
+        Y[k] = snap(v[k]->y);
+    }
+    int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+    if (area == 0)
+        return;
+    if (area < 0) {
+        /* the same triangle turned the other way, so that inside is positive */
+        const WindowVertex *s = v[1];
+        v[1] = v[2];
+        v[2] = s;
+        int64_t sx = X[1], sy = Y[1];
+        X[1] = X[2];
+        Y[1] = Y[2];
+        X[2] = sx;
+        Y[2] = sy;
+        area = -area;
+    }
+    const Box box = drawable(t);
+    int64_t least[2] = {X[0], Y[0]}, most[2] = {X[0], Y[0]};
+    for (int k = 1; k < 3; ++k) {
+        least[0] = X[k] < least[0] ? X[k] : least[0];
+        least[1] = Y[k] < least[1] ? Y[k] : least[1];
+        most[0] = X[k] > most[0] ? X[k] : most[0];
+        most[1] = Y[k] > most[1] ? Y[k] : most[1];
+    }
+    /* the pixels whose centres (i + 1/2) lie within the bounds */
+    int64_t i0 = ceilSteps(least[0] - SUBPIXEL / 2), i1 = floorSteps(most[0] - SUBPIXEL / 2);
+    int64_t j0 = ceilSteps(least[1] - SUBPIXEL / 2), j1 = floorSteps(most[1] - SUBPIXEL / 2);
+    if (i0 < box.x0) i0 = box.x0;
+    if (j0 < box.y0) j0 = box.y0;
+    if (i1 > box.x1 - 1) i1 = box.x1 - 1;
+    if (j1 > box.y1 - 1) j1 = box.y1 - 1;
+    if (i0 > i1 || j0 > j1)
+        return;
+
+    /* Edge k runs from vertex k+1 to k+2, and is 0 on it, positive inside:
+     * E = A x + B y + C at a pixel's centre. GL's top edge (flat, inside
+     * below it as GL's y runs up, above it in these rows) or a left edge
+     * (inside to its right) keeps the centres on it. */
+    int64_t A[3], B[3], C[3];
+    for (int k = 0; k < 3; ++k) {
+        const int a = (k + 1) % 3, b = (k + 2) % 3;
+        A[k] = -(Y[b] - Y[a]);
+        B[k] = X[b] - X[a];
+        const int keeps = A[k] > 0 || (A[k] == 0 && B[k] < 0);
+        C[k] = -(A[k] * X[a] + B[k] * Y[a]) + (keeps ? 0 : -1);
+    }
+    /* Depth and colour as planes over the unsnapped window position (made
+     * at the first pixel covered, as most of a scene's triangles cover
+     * none); colour through 1/w, as GL interpolates it. */
+    const float fx0 = v[0]->x, fy0 = v[0]->y;
+    float gx[2] = {0, 0}, gy[2] = {0, 0};
+    int planes = 0;
+    const int flat = sameColour(v[0], v[1]) && sameColour(v[0], v[2]);
+    uint8_t flatRgba[4];
+    if (flat)
+        packColour(flatRgba, v[0]->rgba);
+    const int64_t px0 = i0 * SUBPIXEL + SUBPIXEL / 2;
+    const int64_t step[3] = {A[0] * SUBPIXEL, A[1] * SUBPIXEL, A[2] * SUBPIXEL};
+    for (int64_t j = j0; j <= j1; ++j) {
+        const int64_t py = j * SUBPIXEL + SUBPIXEL / 2;
+        /* The row's centres inside every edge: E = e + n step at the n-th
+         * centre from i0 is >= 0 (C's bias makes an excluded edge -1). */
+        int64_t from = i0, to = i1;
+        for (int k = 0; k < 3 && from <= to; ++k) {
+            const int64_t e = A[k] * px0 + B[k] * py + C[k];
+            if (step[k] > 0) {
+                if (e < 0) {
+                    const int64_t first = i0 + (-e + step[k] - 1) / step[k];
+                    from = first > from ? first : from;
+                }
+            } else if (step[k] < 0) {
+                const int64_t last = e < 0 ? i0 - 1 : i0 + e / -step[k];
+                to = last < to ? last : to;
+            } else if (e < 0) {
+                to = from - 1;
+            }
+        }
+        for (int64_t i = from; i <= to; ++i) {
+            if (!planes) {
+                const float e1x = v[1]->x - fx0, e1y = v[1]->y - fy0;
+                const float e2x = v[2]->x - fx0, e2y = v[2]->y - fy0;
+                const float det = e1x * e2y - e2x * e1y;
+                if (det == 0)
+                    return;
+                gx[0] = e2y / det;
+                gx[1] = -e1y / det;
+                gy[0] = -e2x / det;
+                gy[1] = e1x / det;
+                planes = 1;
+            }
+            const float cx = (float)i + 0.5f - fx0, cy = (float)j + 0.5f - fy0;
+            const float b1 = gx[0] * cx + gy[0] * cy, b2 = gx[1] * cx + gy[1] * cy, b0 = 1 - b1 - b2;
+            const size_t at = (size_t)j * (size_t)t->width + (size_t)i;
+            if (d->depthTest) {
+                const uint32_t depth = depthOf(b0 * v[0]->z + b1 * v[1]->z + b2 * v[2]->z);
+                if (!(depth < t->depth[at]))
+                    continue;
+                t->depth[at] = depth;
+            }
+            if (flat) {
+                memcpy(&t->rgba[at * 4], flatRgba, 4);
+            } else {
+                const float w0 = b0 * v[0]->invW, w1 = b1 * v[1]->invW, w2 = b2 * v[2]->invW;
+                const float sum = w0 + w1 + w2;
+                float rgba[4];
+                for (int k = 0; k < 4; ++k)
+                    rgba[k] = (w0 * v[0]->rgba[k] + w1 * v[1]->rgba[k] + w2 * v[2]->rgba[k]) / sum;
+                packColour(&t->rgba[at * 4], rgba);
+            }
+        }
+    }
+}
+
+/* ---- Lines ---- */
+
+/* |x - cx| + |y - cy| at parameter s of the segment from a to b. */
+static float diamondDistance(float ax, float ay, float bx, float by, float s, float cx, float cy)
+{
+    if (s < 0)
+        s = 0;
+    if (s > 1)
+        s = 1;
+    return fabsf(ax + s * (bx - ax) - cx) + fabsf(ay + s * (by - ay) - cy);
+}
+
+/* Whether the segment from a to b leaves the diamond |x - cx| + |y - cy| <
+ * 1/2 of a pixel: it meets the diamond (the distance is least where the
+ * segment crosses one of the diamond's axes, or at an end) and b is not
+ * inside it. */
+static int exitsDiamond(float ax, float ay, float bx, float by, float cx, float cy)
+{
+    if (diamondDistance(ax, ay, bx, by, 1, cx, cy) < 0.5f)
+        return 0;
+    float least = diamondDistance(ax, ay, bx, by, 0, cx, cy);
+    if (bx != ax) {
+        const float s = diamondDistance(ax, ay, bx, by, (cx - ax) / (bx - ax), cx, cy);
+        least = s < least ? s : least;
+    }
+    if (by != ay) {
+        const float s = diamondDistance(ax, ay, bx, by, (cy - ay) / (by - ay), cx, cy);
+        least = s < least ? s : least;
+    }
+    return least < 0.5f;
+}
+
+/* The major axis's steps from a to b; on each, the one pixel of the minor
+ * axis whose diamond the line crosses. Where the step's centre lies within
+ * the segment, the pixel is drawn unless b is inside its diamond; at the
+ * ends, if the segment leaves its diamond. */
+static void line(SoftTarget *t, const SoftDraw *d, const WindowVertex *a, const WindowVertex *b)
+{
+    const float ax = (float)snap(a->x) / SUBPIXEL, ay = (float)snap(a->y) / SUBPIXEL;
+    const float bx = (float)snap(b->x) / SUBPIXEL, by = (float)snap(b->y) / SUBPIXEL;
+    const float dx = bx - ax, dy = by - ay;
+    if (dx == 0 && dy == 0)
+        return;
+    const int xMajor = fabsf(dx) >= fabsf(dy);
+    /* u along the major axis, w along the minor */
+    const float au = xMajor ? ax : ay, aw = xMajor ? ay : ax;
+    const float bu = xMajor ? bx : by, bw = xMajor ? by : bx;
+    const float du = bu - au, dw = bw - aw;
+    /* A line exactly between two pixels goes to the one GL's fill rule
+     * gives the pixel-wide band it covers: a line along y to the left
+     * pixel; one along x to the pixel whose centre its band's left or top
+     * edge (GL's top, lower in these rows) meets. */
+    const float nudge = 1.0f / (4 * SUBPIXEL);
+    const float across = !xMajor ? -nudge : dx * dy >= 0 ? nudge : -nudge;
+    const Box box = drawable(t);
+    const int uLeast = xMajor ? box.x0 : box.y0, uMost = xMajor ? box.x1 : box.y1;
+    const int wLeast = xMajor ? box.y0 : box.x0, wMost = xMajor ? box.y1 : box.x1;
+    const float lo = du > 0 ? au : bu, hi = du > 0 ? bu : au;
+    int k0 = (int)floorf(lo) - 1, k1 = (int)floorf(hi) + 1;
+    if (k0 < uLeast)
+        k0 = uLeast;
+    if (k1 > uMost - 1)
+        k1 = uMost - 1;
+    const int flat = sameColour(a, b);
+    for (int k = k0; k <= k1; ++k) {
+        const float cu = (float)k + 0.5f;
+        const float s = (cu - au) / du;
+        const int m = (int)floorf(aw + s * dw + across);
+        if (m < wLeast || m >= wMost)
+            continue;
+        const float cw = (float)m + 0.5f;
+        const float cx = xMajor ? cu : cw, cy = xMajor ? cw : cu;
+        const int drawn = s > 0 && s < 1 ? diamondDistance(ax, ay, bx, by, 1, cx, cy) >= 0.5f
+                                         : exitsDiamond(ax, ay, bx, by, cx, cy);
+        if (!drawn)
+            continue;
+        const float f = s < 0 ? 0 : s > 1 ? 1 : s;
+        const float z = a->z + f * (b->z - a->z);
+        float rgba[4];
+        if (flat) {
+            memcpy(rgba, a->rgba, sizeof rgba);
+        } else {
+            const float wa = (1 - f) * a->invW, wb = f * b->invW;
+            for (int c = 0; c < 4; ++c)
+                rgba[c] = (wa * a->rgba[c] + wb * b->rgba[c]) / (wa + wb);
+        }
+        fragment(t, d, xMajor ? k : m, xMajor ? m : k, z, rgba);
+    }
+}
+
+/* ---- Points ---- */
+
+/* The pixels whose centres lie in the square of the point size about the
+ * point: of its edges, GL's right and top ones kept (the lower one in these
+ * rows). */
+static void point(SoftTarget *t, const SoftDraw *d, const WindowVertex *p)
+{
+    const float half = 0.5f * d->pointSize;
+    const Box box = drawable(t);
+    int i0 = (int)floorf(p->x - half - 0.5f) + 1, i1 = (int)floorf(p->x + half - 0.5f);
+    int j0 = (int)ceilf(p->y - half - 0.5f), j1 = (int)ceilf(p->y + half - 0.5f) - 1;
+    if (i0 < box.x0) i0 = box.x0;
+    if (j0 < box.y0) j0 = box.y0;
+    if (i1 > box.x1 - 1) i1 = box.x1 - 1;
+    if (j1 > box.y1 - 1) j1 = box.y1 - 1;
+    for (int j = j0; j <= j1; ++j)
+        for (int i = i0; i <= i1; ++i)
+            fragment(t, d, i, j, p->z, p->rgba);
+}
+
+/* ---- Primitives through the clip planes ---- */
+
+static void clippedTriangle(SoftTarget *t, const SoftDraw *d, const ClipVertex in[3])
+{
+    ClipVertex a[CLIPPED_MOST], b[CLIPPED_MOST];
+    ClipVertex *from = a, *to = b;
+    int n = 3;
+    memcpy(a, in, 3 * sizeof *in);
+    for (int p = 0; p < 6 && n >= 3; ++p) {
+        int out = 0;
+        for (int k = 0; k < n; ++k) {
+            const ClipVertex *u = &from[k], *v = &from[(k + 1) % n];
+            const float du = inside(u, p), dv = inside(v, p);
+            if (du >= 0)
+                to[out++] = *u;
+            if ((du >= 0) != (dv >= 0) && out < CLIPPED_MOST)
+                to[out++] = between(u, v, du / (du - dv));
+        }
+        n = out;
+        ClipVertex *s = from;
+        from = to;
+        to = s;
+    }
+    if (n < 3)
+        return;
+    WindowVertex w[CLIPPED_MOST];
+    for (int k = 0; k < n; ++k)
+        w[k] = toWindow(t, &from[k]);
+    for (int k = 1; k + 1 < n; ++k)
+        triangle(t, d, &w[0], &w[k], &w[k + 1]);
+}
+
+static void clippedLine(SoftTarget *t, const SoftDraw *d, const ClipVertex *a, const ClipVertex *b)
+{
+    float s0 = 0, s1 = 1;
+    for (int p = 0; p < 6; ++p) {
+        const float da = inside(a, p), db = inside(b, p);
+        if (da < 0 && db < 0)
+            return;
+        if (da < 0)
+            s0 = fmaxf(s0, da / (da - db));
+        else if (db < 0)
+            s1 = fminf(s1, da / (da - db));
+    }
+    if (s0 > s1)
+        return;
+    const ClipVertex u = between(a, b, s0), v = between(a, b, s1);
+    const WindowVertex wu = toWindow(t, &u), wv = toWindow(t, &v);
+    line(t, d, &wu, &wv);
+}
+
+/* The vertices a draw names, each through the matrix once: in clip
+ * coordinates, with the planes it is outside of (bits 0 to 5 as inside()
+ * numbers them, 6 to 9 the view volume's sides) and, where it needs no
+ * clipping, its window position. */
+typedef struct {
+    ClipVertex clip;
+    WindowVertex window;
+    unsigned outside;
+} Transformed;
+
+static struct {
+    Transformed *v;
+    size_t capacity;
+} transformed;
+
+enum { CLIPPING = 0x3f, VIEW_SIDES = 0x3c3 /* near, far and the sides at w */ };
+
+static unsigned outsideOf(const ClipVertex *c)
+{
+    unsigned bits = 0;
+    for (int p = 0; p < 6; ++p)
+        bits |= (unsigned)(inside(c, p) < 0) << p;
+    const float w = c->c[3];
+    bits |= (unsigned)(c->c[0] > w) << 6 | (unsigned)(c->c[0] < -w) << 7 | (unsigned)(c->c[1] > w) << 8 |
+            (unsigned)(c->c[1] < -w) << 9;
+    return bits;
+}
+
+void softDrawIndexed(SoftTarget *target, const SoftDraw *draw, const Vertex *v,
+                     const uint32_t *index, size_t count)
+{
+    if (count == 0)
+        return;
+    uint32_t least = index[0], most = index[0];
+    for (size_t k = 1; k < count; ++k) {
+        least = index[k] < least ? index[k] : least;
+        most = index[k] > most ? index[k] : most;
+    }
+    const size_t span = (size_t)(most - least) + 1;
+    transformed.v = growArray(transformed.v, &transformed.capacity, span, sizeof *transformed.v);
+    Transformed *tv = transformed.v - least;
+    for (uint32_t i = least; i <= most; ++i) {
+        Transformed *out = &tv[i];
+        out->clip = toClip(draw->matrix, &v[i]);
+        out->outside = outsideOf(&out->clip);
+        if (!(out->outside & CLIPPING))
+            out->window = toWindow(target, &out->clip);
+    }
+    if (draw->mode == GL_TRIANGLES) {
+        for (size_t k = 0; k + 2 < count; k += 3) {
+            const Transformed *a = &tv[index[k]], *b = &tv[index[k + 1]], *c = &tv[index[k + 2]];
+            if (a->outside & b->outside & c->outside & VIEW_SIDES)
+                continue; /* wholly outside one side of the view volume */
+            if (!((a->outside | b->outside | c->outside) & CLIPPING)) {
+                triangle(target, draw, &a->window, &b->window, &c->window);
+            } else {
+                const ClipVertex in[3] = {a->clip, b->clip, c->clip};
+                clippedTriangle(target, draw, in);
+            }
+        }
+    } else if (draw->mode == GL_LINES) {
+        for (size_t k = 0; k + 1 < count; k += 2) {
+            const Transformed *a = &tv[index[k]], *b = &tv[index[k + 1]];
+            if (a->outside & b->outside & VIEW_SIDES)
+                continue;
+            if (!((a->outside | b->outside) & CLIPPING))
+                line(target, draw, &a->window, &b->window);
+            else
+                clippedLine(target, draw, &a->clip, &b->clip);
+        }
+    } else if (draw->mode == GL_POINTS) {
+        /* A point whose centre is outside the view volume is not drawn. */
+        for (size_t k = 0; k < count; ++k) {
+            const Transformed *p = &tv[index[k]];
+            if (!(p->outside & VIEW_SIDES) && p->clip.c[3] > 0)
+                point(target, draw, &p->window);
+        }
+    }
+}
+
+void softDrawRuns(SoftTarget *target, const Run *runs, size_t runCount, const float *matrices,
+                  const Vertices *frameVertices, const Vertices *store)
+{
+    for (size_t i = 0; i < runCount; ++i) {
+        const Run *run = &runs[i];
+        if (run->clear) {
+            softClear(target, run->clearMask, run->clearColour);
+            continue;
+        }
+        const Vertices *from = run->source == STORED_VERTICES ? store : frameVertices;
+        const SoftDraw draw = {run->mode, &matrices[16 * (size_t)run->matrix], run->depthTest,
+                               run->pointSize};
+        softDrawIndexed(target, &draw, from->v, &from->index[run->first], run->count);
+    }
+}
