@@ -1,7 +1,7 @@
 // The two viewers as the tests see them: size and background from each
 // program's settings, colours, keys and courses from its facts table
-// (NAME/facts.json), program paths from the build. The pixel minimums are
-// about half the least seen over a whole orbit.
+// (NAME/facts.json), program paths from the build. The pixel minimums are the
+// table's fractions of the window (about half the least seen over a whole orbit).
 #include "viewer_facts.h"
 
 #include "viewer_probe.h"
@@ -79,10 +79,7 @@ std::string beamsceneBackToStart(const std::string &typed)
 std::vector<KeyStep> courseOf(const facts::Viewer &v)
 {
     const std::string stop = v.stopKeys;
-    char go = keyThatDoes(v, "restart");
-    for (const facts::Key &k : v.keys)
-        if (go == 0 && k.step.kind == 'a' && k.step.value > 0)
-            go = k.key;
+    const char go = v.goKey;
     const auto upper = [](std::string s) {
         for (char &c : s)
             c = char(std::toupper(c));
@@ -108,14 +105,20 @@ Rgb fromGlColour(const float (&rgb)[3])
     return fromGl(rgb[0], rgb[1], rgb[2]);
 }
 
+// A fraction of a window of WIDTH x HEIGHT as a whole number of pixels.
+size_t pixelsOf(double fraction, int width, int height)
+{
+    return size_t(std::lround(fraction * double(width) * double(height)));
+}
+
 // The colours the window tests count, with the least number of pixels of
 // each seen at every angle of the orbit.
-std::vector<SceneColour> coloursOf(const facts::Viewer &v)
+std::vector<SceneColour> coloursOf(const facts::Viewer &v, int width, int height)
 {
     std::vector<SceneColour> colours;
     for (const facts::Colour &c : v.colours)
-        if (c.windowPixels >= 0)
-            colours.push_back({c.words, fromGlColour(c.rgb), size_t(c.windowPixels)});
+        if (c.windowFraction >= 0)
+            colours.push_back({c.words, fromGlColour(c.rgb), pixelsOf(c.windowFraction, width, height)});
     return colours;
 }
 
@@ -162,7 +165,7 @@ ViewerFacts fromEnvironment(ViewerFacts facts, const char *programVariable)
 
 // A viewer as built with the tests: its table, its settings, its program.
 ViewerFacts fromTable(const facts::Viewer &table, const ViewerSettings &settings,
-                      const char *program, size_t minimumBackgroundPixels,
+                      const char *program,
                       std::string (*backToStart)(const std::string &),
                       LookAt (*lookAtAfterIdles)(std::uint64_t))
 {
@@ -175,8 +178,8 @@ ViewerFacts fromTable(const facts::Viewer &table, const ViewerSettings &settings
         .width = settings.windowWidth,
         .height = settings.windowHeight,
         .background = fromGl(settings.clearColor[0], settings.clearColor[1], settings.clearColor[2]),
-        .minimumBackgroundPixels = minimumBackgroundPixels,
-        .sceneColours = coloursOf(table),
+        .minimumBackgroundPixels = pixelsOf(table.backgroundFraction, settings.windowWidth, settings.windowHeight),
+        .sceneColours = coloursOf(table, settings.windowWidth, settings.windowHeight),
         .freezeKeys = table.stopKeys,
         .keyScript = courseOf(table),
         .keysBackToStart = backToStart,
@@ -187,14 +190,14 @@ ViewerFacts fromTable(const facts::Viewer &table, const ViewerSettings &settings
 const ViewerFacts &blocksceneBuiltWithTests()
 {
     static const ViewerFacts facts = fromTable(facts::blockscene, blockscene::settings, BLOCKSCENE_PROGRAM,
-                                               120000, blocksceneBackToStart, blocksceneLookAt);
+                                               blocksceneBackToStart, blocksceneLookAt);
     return facts;
 }
 
 const ViewerFacts &beamsceneBuiltWithTests()
 {
     static const ViewerFacts facts = fromTable(facts::beamscene, beamscene::settings, BEAMSCENE_PROGRAM,
-                                               250000, beamsceneBackToStart, beamsceneLookAt);
+                                               beamsceneBackToStart, beamsceneLookAt);
     return facts;
 }
 

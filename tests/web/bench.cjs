@@ -135,12 +135,15 @@ function glCounter() {
     }
 }
 
+// The viewers' window sizes, from their facts tables.
+const {blockscene: blockFacts, beamscene: beamFacts} = require("./facts.cjs").viewers;
+
 // A page that does nothing but clear its WebGL canvas each frame, at
 // blockscene's size: the engine's pace with next to no work.
 const webglOnly = `<!DOCTYPE html>
 <!-- The benchmark's reference: a WebGL canvas cleared once per frame. -->
 <html lang="en"><head><meta charset="utf-8"><title>WebGL alone</title><link rel="icon" href="data:,"></head>
-<body><canvas id="canvas" width="500" height="500"></canvas><script>
+<body><canvas id="canvas" width="${blockFacts.width}" height="${blockFacts.height}"></canvas><script>
 const gl = document.getElementById("canvas").getContext("webgl", {alpha: false, antialias: false});
 let n = 0;
 function frame() {
@@ -155,12 +158,12 @@ requestAnimationFrame(frame);
 
 // GLUT's loop as Emscripten runs it, with nothing of a viewer's: an idle
 // timer of 4 ms re-armed after each call, which asks for an animation frame
-// when none is pending, and a frame that clears the canvas. What a viewer
+// when none is pending, and a frame that clears the canvas, at beamscene's size. What a viewer
 // page costs beyond this is its own.
 const glutLoop = `<!DOCTYPE html>
 <!-- The benchmark's reference: GLUT's idle timer and animation frame, a clear per frame. -->
 <html lang="en"><head><meta charset="utf-8"><title>GLUT's loop alone</title><link rel="icon" href="data:,"></head>
-<body><canvas id="canvas" width="600" height="600"></canvas><script>
+<body><canvas id="canvas" width="${beamFacts.width}" height="${beamFacts.height}"></canvas><script>
 const gl = document.getElementById("canvas").getContext("webgl", {alpha: false, antialias: false});
 let requested = false;
 function frame() {

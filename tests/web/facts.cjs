@@ -1,6 +1,8 @@
 // Each viewer's facts table (NAME/facts.json at the repository's top), as
 // the browser tests use it: the window, the colours in 8 bits, the keys, and
-// the keys that stop the orbit, start it again and change nothing.
+// the keys that stop the orbit, start it again and change nothing. Read from
+// the tables as the build makes them for every language (made/viewers.json of
+// scripts/web's tree, or VIEWERS_FACTS), with the stop and go keys worked out.
 "use strict";
 const fs = require("node:fs");
 const path = require("node:path");
@@ -9,23 +11,29 @@ const root = path.resolve(__dirname, "../..");
 const to8 = (rgb) => rgb.map((v) => Math.round(v * 255));
 const upper = (k) => k.toUpperCase();
 
+const made = process.env.VIEWERS_FACTS ||
+    path.join(process.env.WEB_SITE ? path.dirname(process.env.WEB_SITE) : path.join(root, "build-web"),
+              "made", "viewers.json");
+if (!fs.existsSync(made))
+    throw new Error(`${made} is missing: scripts/web makes it (from viewers.json and each NAME/facts.json)`);
+const tables = JSON.parse(fs.readFileSync(made, "utf8"));
+
 function load(program) {
-    const file = `${program}/facts.json`;
-    const table = JSON.parse(fs.readFileSync(path.join(root, file), "utf8"));
-    const rows = table.keys.table;
-    const eitherCase = table.keys.case === "either";
+    const table = tables.programs[program];
+    const file = table.file;
+    const rows = table.keys;
+    const eitherCase = table.eitherCase;
     const keys = rows.map((r) => r.key);
     const does = (what) => rows.filter((r) => r.does === what).map((r) => r.key);
-    // From the start: the table's stop keys, or its first stop key; the
-    // restart key, or the first that adds to the step.
-    const stop = table.start.stopKeys ?? does("stop")[0];
-    const go = does("restart")[0] ?? rows.find((r) => r.step?.add > 0)?.key;
+    // From the start: the table's stop keys and the key that starts the orbit again.
+    const stop = table.stopKeys;
+    const go = table.goKey;
     const bothCases = (k) => (eitherCase ? [k, upper(k)] : [k]);
     // Every key that stops the orbit, each with the key that starts it again.
     const stops = [...new Set([stop, ...does("stop")])].flatMap(bothCases);
     // The axis key that leaves the start's axis first, the other axis keys last.
     const axisKeys = rows.filter((r) => r.does === "axis");
-    const away = axisKeys.find((r) => r.axis !== table.start.axis).key;
+    const away = axisKeys.find((r) => r.axis !== table.startAxis).key;
     const rest = [away, ...keys.filter((k) => ![stop, go].includes(k) && !does("axis").includes(k)),
                   ...does("axis").filter((k) => k !== away)];
     // Letters and digits a user may type that act on nothing.
@@ -35,9 +43,9 @@ function load(program) {
     return {
         program, file,
         title: table.title,
-        width: table.window.width,
-        height: table.window.height,
-        background: to8(table.background.rgb),
+        width: table.width,
+        height: table.height,
+        background: to8(table.background),
         colours: table.colours.map((c) => ({name: c.name, words: c.words, rgb: to8(c.rgb),
                                             pictureSlack: c.pictureSlack})),
         keys, eitherCase,
@@ -51,5 +59,5 @@ function load(program) {
 }
 
 module.exports = {
-    viewers: {blockscene: load("blockscene"), beamscene: load("beamscene")},
+    viewers: Object.fromEntries(Object.keys(tables.programs).map((p) => [p, load(p)])),
 };

@@ -84,7 +84,12 @@ for (const [program, facts] of Object.entries(web.viewers)) {
             assert.ok(web.samePicture(await web.advance(page, 1), square),
                       "the stop key did not hold the picture");
             const {width: w, height: h} = facts;
-            for (const [width, height, x, y] of [[w + 300, h, 150, 0], [w, h + 300, 0, 150]]) {
+            // 60 units across the shorter side at every size, so canvases
+            // that keep the shorter side (s) show the same s × s middle; one
+            // wider and one taller, whichever side of the window is shorter.
+            const s = Math.min(w, h);
+            const first = web.crop(square, (w - s) >> 1, (h - s) >> 1, s, s);
+            for (const [width, height] of [[s + 300, s], [s, s + 300]]) {
                 await page.evaluate((v, u) => {
                     document.getElementById("width").value = v;
                     document.getElementById("height").value = u;
@@ -92,18 +97,16 @@ for (const [program, facts] of Object.entries(web.viewers)) {
                 await web.click(page, "#size button[type=submit]");
                 const wide = await web.advance(page, 1);
                 assert.deepEqual([wide.width, wide.height], [width, height], "canvas size");
-                // 60 units across the shorter side at every size: the middle
-                // of the larger canvas is the first picture again.
-                const middle = web.crop(wide, x, y, w, h);
-                const share = web.compare(middle, square, {tolerance: 8}).agreement;
+                const middle = web.crop(wide, (width - s) >> 1, (height - s) >> 1, s, s);
+                const share = web.compare(middle, first, {tolerance: 8}).agreement;
                 if (share < 0.995) {
                     const dir = web.keepDir();
                     web.writePpm(path.join(dir, `${program}-resized-${width}x${height}.ppm`), wide);
                     web.writePpm(path.join(dir, `${program}-square.ppm`), square);
                 }
                 assert.ok(share >= 0.995,
-                          `${width} × ${height}: the middle ${w} × ${h} agrees with the ` +
-                          `${w} × ${h} picture in ${(share * 100).toFixed(2)} % of pixels`);
+                          `${width} × ${height}: the middle ${s} × ${s} agrees with the ` +
+                          `${w} × ${h} picture's in ${(share * 100).toFixed(2)} % of pixels`);
             }
             await web.click(page, "#reset");
             const back = await web.advance(page, 1);

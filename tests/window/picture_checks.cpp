@@ -1,6 +1,8 @@
 // Still, moving and scene-present judgements for the window tests.
 #include "picture_checks.h"
 
+#include <algorithm>
+
 #include <thread>
 
 namespace wintest {
@@ -110,6 +112,29 @@ size_t edgeAllowance(const Image &picture)
 Image middle(const Image &picture, int width, int height)
 {
     return picture.crop((picture.width - width) / 2, (picture.height - height) / 2, width, height);
+}
+
+std::vector<WindowSize> sizesKeepingTheShorterSide(int width, int height)
+{
+    const int side = std::min(width, height);
+    return {{"wide", 2 * side, side}, {"tall", side, 2 * side}, {"original", width, height}};
+}
+
+testing::AssertionResult showsTheSameMiddle(const Image &original, const Image &resized)
+{
+    const int side = std::min(original.width, original.height);
+    if (std::min(resized.width, resized.height) != side)
+        return testing::AssertionFailure() << "the " << resized.width << "x" << resized.height
+                                           << " picture's shorter side is not the " << original.width << "x"
+                                           << original.height << " one's";
+    const Image square = middle(original, side, side);
+    const size_t differing = countDifferent(square, middle(resized, side, side), colourTolerance);
+    const size_t allowed = edgeAllowance(square);
+    if (differing > allowed)
+        return testing::AssertionFailure() << differing << " pixels of the middle " << side << "x" << side
+                                           << " differ from the " << original.width << "x" << original.height
+                                           << " picture's, more than the " << allowed << " along edges";
+    return testing::AssertionSuccess() << differing << " of the middle's pixels differ";
 }
 
 std::string viewerTestName(const testing::TestParamInfo<ViewerFacts> &param)

@@ -42,6 +42,20 @@ size_t edgeAllowance(const Image &picture);
 // The w x h middle of a larger picture.
 Image middle(const Image &picture, int width, int height);
 
+// The window sizes a resize test compares with a WIDTH x HEIGHT one: a wider
+// and a taller window with the same shorter side, then the original again.
+// The picture shows 60 units across the shorter side, so these show the
+// same square of it in their middle, whichever side is the shorter.
+struct WindowSize {
+    const char *name;
+    int width, height;
+};
+std::vector<WindowSize> sizesKeepingTheShorterSide(int width, int height);
+
+// RESIZED shows ORIGINAL's picture in its middle: the centred square of the
+// shorter side, the same but for edgeAllowance pixels.
+testing::AssertionResult showsTheSameMiddle(const Image &original, const Image &resized);
+
 // Names the tests of a viewer after it: ".../blockscene".
 std::string viewerTestName(const testing::TestParamInfo<ViewerFacts> &param);
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace wintest {
 namespace {
 
@@ -78,38 +80,29 @@ TEST_P(ViewerWindow, HeldAfterIdleCallsShowsTheCameraOfThatMany)
     EXPECT_TRUE(keepsMoving(run)) << "after the hold is released";
 }
 
-// With the orbit frozen, a window twice as wide or twice as tall shows the
-// same picture in its middle: the same scale, centred, undistorted.
+// With the orbit frozen, a window twice as wide or twice as tall as its
+// shorter side shows the same picture in its middle: the same scale,
+// centred, undistorted (tests/window/proportions_test.cpp plants the faults).
 TEST_P(ViewerWindow, WideAndTallWindowsShowTheSamePictureInTheirMiddle)
 {
     const ViewerFacts &facts = GetParam();
     LaunchOptions roomForTall;
-    roomForTall.screenHeight = 1280;
+    roomForTall.screenHeight = std::max(1280, 2 * std::min(facts.width, facts.height) + 200);
     ViewerRun run(facts, roomForTall);
     run.place();
     run.type(facts.freezeKeys);
-    const std::optional<Image> square = settledGrab(run);
-    ASSERT_TRUE(square) << "the frozen picture keeps changing";
+    const std::optional<Image> original = settledGrab(run);
+    ASSERT_TRUE(original) << "the frozen picture keeps changing";
 
-    struct Size {
-        const char *name;
-        int width, height;
-    };
-    for (const Size &size : {Size{"wide", 2 * facts.width, facts.height},
-                             Size{"tall", facts.width, 2 * facts.height},
-                             Size{"original", facts.width, facts.height}}) {
+    for (const WindowSize &size : sizesKeepingTheShorterSide(facts.width, facts.height)) {
         run.resize(size.width, size.height);
         const std::optional<Image> resized = settledGrab(run);
         ASSERT_TRUE(resized) << size.name << ": the frozen picture keeps changing";
         ASSERT_EQ(resized->width, size.width) << size.name;
         ASSERT_EQ(resized->height, size.height) << size.name;
-        const Image centre = middle(*resized, facts.width, facts.height);
-        const size_t differing = countDifferent(*square, centre, colourTolerance);
-        EXPECT_LE(differing, edgeAllowance(*square))
-            << size.name << " " << size.width << "x" << size.height
-            << ": pixels of the middle that differ from the " << facts.width << "x" << facts.height
-            << " picture (saved as " << savePicture(*square, "square") << " and "
-            << savePicture(*resized, size.name) << ")";
+        EXPECT_TRUE(showsTheSameMiddle(*original, *resized))
+            << size.name << " " << size.width << "x" << size.height << " (saved as "
+            << savePicture(*original, "original") << " and " << savePicture(*resized, size.name) << ")";
     }
 }
 
