@@ -29,7 +29,8 @@ using namespace wintest;
 using namespace std::chrono_literals;
 
 const char *usageText =
-    "usage: viewer_snapshot blockscene|beamscene --program FILE --out FILE [options] [-- GLUT options]\n"
+    "usage: viewer_snapshot NAME --program FILE --out FILE [options] [-- GLUT options]\n"
+    "  NAME               a viewer the harness knows (viewers.json's programs)\n"
     "  --keys KEYS        type these characters into the window first (e.g. xjj)\n"
     "  --after SECONDS    wait this long after the window opens and the keys are\n"
     "                     typed before the first picture (default 1)\n"
@@ -57,6 +58,14 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+const ViewerFacts *viewerNamed(const std::string &name)
+{
+    for (const ViewerFacts &v : allViewers())
+        if (v.name == name)
+            return &v;
+    return nullptr;
+}
+
 bool digits(const std::string &text)
 {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
@@ -81,7 +90,7 @@ double seconds(const std::string &text)
 
 Options parse(int argc, char **argv)
 {
-    if (argc < 2 || (std::strcmp(argv[1], "blockscene") != 0 && std::strcmp(argv[1], "beamscene") != 0))
+    if (argc < 2 || viewerNamed(argv[1]) == nullptr)
         throw UsageError("the first argument names the viewer");
     Options o;
     o.name = argv[1];
@@ -258,7 +267,7 @@ int snapshot(const Options &o, Watchdog &dog)
     // missed what came just before it, so one more is awaited.
     const auto frameBound = std::chrono::seconds(60);
 
-    ViewerFacts facts = o.name == "blockscene" ? blockscene() : beamscene();
+    ViewerFacts facts = *viewerNamed(o.name);
     facts.program = o.program;
     facts.launcher.clear();
     facts.probeLibrary = o.probe;

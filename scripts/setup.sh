@@ -50,6 +50,14 @@ arm64_program_packages=(
 # The Windows cross compiler (MinGW-w64, posix threads flavour).
 windows_program_packages=(g++-mingw-w64-x86-64-posix)
 
+# The programs, one a line, as viewers.json lists them.
+viewer_programs() {
+    grep -o '"programs": *\[[^]]*\]' "$(dirname "${BASH_SOURCE[0]}")/../viewers.json" |
+        grep -o '"[^"]*"' | tail -n +2 | tr -d '"'
+}
+# Whether $1 is one of them.
+is_viewer() { viewer_programs | grep -qx -- "$1"; }
+
 # A short line on what the script is doing, on stderr.
 say() { echo "${0##*/}: $*" >&2; }
 # A step of a long run, with the seconds since the script started.

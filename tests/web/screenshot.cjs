@@ -9,7 +9,7 @@ const path = require("node:path");
 const engines = require("./engines.cjs");
 const [engine, program, idles, out] = process.argv.slice(2);
 if (!Object.hasOwn(engines, engine ?? "") ||
-    !["blockscene", "beamscene"].includes(program) || !/^[0-9]+$/.test(idles ?? "") || !out) {
+    !Object.hasOwn(require("./facts.cjs").viewers, program ?? "") || !/^[0-9]+$/.test(idles ?? "") || !out) {
     console.error("usage: tests/web/screenshot.cjs chromium|firefox|webkit PROGRAM IDLES OUT.png");
     process.exit(2);
 }
