@@ -28,16 +28,13 @@ struct Scene {
     const char *name;
     const ViewerSettings *settings;
     void (*advance)();  // one step of the program's orbit
-    const wintest::ViewerFacts &(*facts)();
     int window = 0;
     bool exposed = false;
 };
 
 Scene scenes[] = {
-    {"blockscene", &blockscene::settings, [] { blockscene::advanceOrbit(blockscene::camera); },
-     wintest::blockscene},
-    {"beamscene", &beamscene::settings, [] { beamscene::advanceOrbit(beamscene::camera); },
-     wintest::beamscene},
+    {"blockscene", &blockscene::settings, [] { blockscene::advanceOrbit(blockscene::camera); }},
+    {"beamscene", &beamscene::settings, [] { beamscene::advanceOrbit(beamscene::camera); }},
 };
 
 wintest::PrivateXServer *server = nullptr;
@@ -127,7 +124,7 @@ std::optional<std::vector<std::int64_t>> runProgram(const Scene &s, long count, 
         wintest::LaunchOptions options;
         options.arguments = {"-geometry", "+0+520"};  // below the benchmark's own windows
         options.server = server;
-        wintest::ViewerRun run(s.facts(), options);
+        wintest::ViewerRun run(*wintest::viewerNamed(s.name), options);
         run.waitFramesEnded(std::uint64_t(count));
         const auto ns = [](std::chrono::steady_clock::time_point t) {
             return std::int64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count());

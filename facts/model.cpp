@@ -282,6 +282,15 @@ Value loadTables(const std::string &projectTable)
         t.fail("programs", "names no program");
     // The site and the read-me are named after the windows' title.
     root.set("title", *programs.items[0].find("title"));
+    // Each program's others, for its manual page's SEE ALSO.
+    for (Value &p : programs.items) {
+        Value others = Value::ofArray();
+        for (const Value &n : names.items)
+            if (n.text != p.find("program")->text)
+                others.items.push_back(n);
+        p.set("hasOthers", Value::ofBool(!others.items.empty()));
+        p.set("others", std::move(others));
+    }
     root.set("programNames", names);
     root.set("programs", std::move(programs));
     return root;

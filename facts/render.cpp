@@ -27,11 +27,7 @@ class Parser {
 public:
     Parser(const std::string &text, const std::string &file) : s_(text), file_(file) {}
 
-    std::vector<Node> parse()
-    {
-        std::vector<Node> nodes = block("");
-        return nodes;
-    }
+    std::vector<Node> parse() { return block(""); }
 
 private:
     const std::string &s_;

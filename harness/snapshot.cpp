@@ -28,9 +28,8 @@ namespace {
 using namespace wintest;
 using namespace std::chrono_literals;
 
-const char *usageText =
-    "usage: viewer_snapshot NAME --program FILE --out FILE [options] [-- GLUT options]\n"
-    "  NAME               a viewer the harness knows (viewers.json's programs)\n"
+const std::string usageText =
+    "usage: viewer_snapshot " + viewerNames() + " --program FILE --out FILE [options] [-- GLUT options]\n"
     "  --keys KEYS        type these characters into the window first (e.g. xjj)\n"
     "  --after SECONDS    wait this long after the window opens and the keys are\n"
     "                     typed before the first picture (default 1)\n"
@@ -58,14 +57,6 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-const ViewerFacts *viewerNamed(const std::string &name)
-{
-    for (const ViewerFacts &v : allViewers())
-        if (v.name == name)
-            return &v;
-    return nullptr;
-}
-
 bool digits(const std::string &text)
 {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
@@ -90,7 +81,7 @@ double seconds(const std::string &text)
 
 Options parse(int argc, char **argv)
 {
-    if (argc < 2 || viewerNamed(argv[1]) == nullptr)
+    if (argc < 2 || !viewerNamed(argv[1]))
         throw UsageError("the first argument names the viewer");
     Options o;
     o.name = argv[1];
@@ -395,7 +386,7 @@ int main(int argc, char **argv)
     try {
         options = parse(argc, argv);
     } catch (const UsageError &e) {
-        std::fprintf(stderr, "snapshot: %s\n%s", e.what(), usageText);
+        std::fprintf(stderr, "snapshot: %s\n%s", e.what(), usageText.c_str());
         return 2;
     }
     try {

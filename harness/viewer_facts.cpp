@@ -1,14 +1,11 @@
-// The two viewers as the tests see them: size and background from each
-// program's settings, colours, keys and courses from its facts table
-// (NAME/facts.json), program paths from the build. The pixel minimums are the
-// table's fractions of the window (about half the least seen over a whole orbit).
+// The viewers as the tests see them: size, background, colours, keys and
+// courses from each facts table (NAME/facts.json), program paths from the
+// build (VIEWER_PROGRAMS). The pixel minimums are the table's fractions of
+// the window (about half the least seen over a whole orbit).
 #include "viewer_facts.h"
 
 #include "viewer_probe.h"
 #include "viewer_facts_table.h"
-
-#include "beamscene/beamscene.h"
-#include "blockscene/blockscene.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,6 +13,7 @@
 #include <string_view>
 #include <cstdlib>
 #include <sstream>
+#include <stdexcept>
 
 namespace wintest {
 
@@ -61,16 +59,6 @@ std::string backToStart(const facts::Viewer &v, const std::string &typed)
         }
     }
     return back;
-}
-
-std::string blocksceneBackToStart(const std::string &typed)
-{
-    return backToStart(facts::blockscene, typed);
-}
-
-std::string beamsceneBackToStart(const std::string &typed)
-{
-    return backToStart(facts::beamscene, typed);
 }
 
 // Keys typed in turn from the start and whether the picture moves after
@@ -122,35 +110,15 @@ std::vector<SceneColour> coloursOf(const facts::Viewer &v, int width, int height
     return colours;
 }
 
-template <class Camera>
-LookAt lookAtOf(const Camera &c)
+// The program, probe and launcher the environment names, where it names
+// them: NAME_PROGRAM in upper case, VIEWER_PROBE_LIBRARY, VIEWER_LAUNCHER.
+ViewerFacts fromEnvironment(ViewerFacts facts)
 {
-    return {double(c.eye.x),    double(c.eye.y),    double(c.eye.z),
-            double(c.center.x), double(c.center.y), double(c.center.z),
-            double(c.up.x),     double(c.up.y),     double(c.up.z)};
-}
-
-LookAt blocksceneLookAt(std::uint64_t idles)
-{
-    blockscene::OrbitCamera c = blockscene::initialCamera;
-    for (std::uint64_t k = 0; k < idles; ++k)
-        blockscene::advanceOrbit(c);
-    return lookAtOf(c);
-}
-
-LookAt beamsceneLookAt(std::uint64_t idles)
-{
-    beamscene::initCamera();
-    beamscene::OrbitCamera c = beamscene::camera;
-    for (std::uint64_t k = 0; k < idles; ++k)
-        beamscene::advanceOrbit(c);
-    return lookAtOf(c);
-}
-
-// The program, probe and launcher the environment names, where it names them.
-ViewerFacts fromEnvironment(ViewerFacts facts, const char *programVariable)
-{
-    if (const char *program = std::getenv(programVariable))
+    std::string programVariable;
+    for (const char c : facts.name)
+        programVariable += char(std::toupper(static_cast<unsigned char>(c)));
+    programVariable += "_PROGRAM";
+    if (const char *program = std::getenv(programVariable.c_str()))
         facts.program = program;
     if (const char *probe = std::getenv(probeLibraryVariable))
         facts.probeLibrary = probe;
@@ -163,67 +131,89 @@ ViewerFacts fromEnvironment(ViewerFacts facts, const char *programVariable)
     return facts;
 }
 
-// A viewer as built with the tests: its table, its settings, its program.
-ViewerFacts fromTable(const facts::Viewer &table, const ViewerSettings &settings,
-                      const char *program,
-                      std::string (*backToStart)(const std::string &),
-                      LookAt (*lookAtAfterIdles)(std::uint64_t))
+// Each program as the build made it: "NAME=PATH|..." (VIEWER_PROGRAMS).
+std::string programBuilt(const std::string &name)
 {
+    const std::string all = VIEWER_PROGRAMS;
+    for (size_t at = 0; at < all.size();) {
+        size_t end = all.find('|', at);
+        if (end == std::string::npos)
+            end = all.size();
+        const std::string entry = all.substr(at, end - at);
+        if (entry.compare(0, name.size() + 1, name + "=") == 0)
+            return entry.substr(name.size() + 1);
+        at = end + 1;
+    }
+    return "";
+}
+
+// A viewer as built with the tests: its table and its program.
+ViewerFacts fromTable(const facts::Viewer &table)
+{
+    const auto rgb = table.background;
     return ViewerFacts{
         .name = table.program,
         .factsFile = table.file,
-        .program = program,
+        .program = programBuilt(table.program),
         .launcher = {},
         .probeLibrary = VIEWER_PROBE_LIBRARY,
-        .width = settings.windowWidth,
-        .height = settings.windowHeight,
-        .background = fromGl(settings.clearColor[0], settings.clearColor[1], settings.clearColor[2]),
-        .minimumBackgroundPixels = pixelsOf(table.backgroundFraction, settings.windowWidth, settings.windowHeight),
-        .sceneColours = coloursOf(table, settings.windowWidth, settings.windowHeight),
+        .width = table.width,
+        .height = table.height,
+        .background = fromGl(rgb[0], rgb[1], rgb[2]),
+        .minimumBackgroundPixels = pixelsOf(table.backgroundFraction, table.width, table.height),
+        .sceneColours = coloursOf(table, table.width, table.height),
         .freezeKeys = table.stopKeys,
         .keyScript = courseOf(table),
-        .keysBackToStart = backToStart,
-        .lookAtAfterIdles = lookAtAfterIdles,
+        .keysBackToStart = [&table](const std::string &typed) { return backToStart(table, typed); },
     };
 }
 
-const ViewerFacts &blocksceneBuiltWithTests()
+const std::vector<ViewerFacts> &builtViewers()
 {
-    static const ViewerFacts facts = fromTable(facts::blockscene, blockscene::settings, BLOCKSCENE_PROGRAM,
-                                               blocksceneBackToStart, blocksceneLookAt);
-    return facts;
-}
-
-const ViewerFacts &beamsceneBuiltWithTests()
-{
-    static const ViewerFacts facts = fromTable(facts::beamscene, beamscene::settings, BEAMSCENE_PROGRAM,
-                                               beamsceneBackToStart, beamsceneLookAt);
-    return facts;
+    static const std::vector<ViewerFacts> built = [] {
+        std::vector<ViewerFacts> all;
+        for (const facts::Viewer *v : facts::viewers)
+            all.push_back(fromTable(*v));
+        return all;
+    }();
+    return built;
 }
 
 }  // namespace
 
-const ViewerFacts &blockscene()
-{
-    static const ViewerFacts facts = fromEnvironment(blocksceneBuiltWithTests(), "BLOCKSCENE_PROGRAM");
-    return facts;
-}
-
-const ViewerFacts &beamscene()
-{
-    static const ViewerFacts facts = fromEnvironment(beamsceneBuiltWithTests(), "BEAMSCENE_PROGRAM");
-    return facts;
-}
-
 const std::vector<ViewerFacts> &allViewers()
 {
-    static const std::vector<ViewerFacts> all{blockscene(), beamscene()};
+    static const std::vector<ViewerFacts> all = [] {
+        std::vector<ViewerFacts> named;
+        for (const ViewerFacts &v : builtViewers())
+            named.push_back(fromEnvironment(v));
+        return named;
+    }();
     return all;
+}
+
+const ViewerFacts *viewerNamed(const std::string &name)
+{
+    for (const ViewerFacts &v : allViewers())
+        if (v.name == name)
+            return &v;
+    return nullptr;
+}
+
+std::string viewerNames()
+{
+    std::string names;
+    for (const facts::Viewer *v : facts::viewers)
+        names += (names.empty() ? "" : "|") + std::string(v->program);
+    return names;
 }
 
 const ViewerFacts &builtWithTests(const ViewerFacts &facts)
 {
-    return facts.name == "blockscene" ? blocksceneBuiltWithTests() : beamsceneBuiltWithTests();
+    for (const ViewerFacts &v : builtViewers())
+        if (v.name == facts.name)
+            return v;
+    throw std::invalid_argument(facts.name + " is not a viewer of the tables");
 }
 
 std::vector<std::string> commandOf(const ViewerFacts &facts)

@@ -1,5 +1,6 @@
-// What the window tests know about each viewer: size, colours, keys. One
-// table, so every test runs on both programs from the same code.
+// What the window tests know about each viewer: size, colours, keys, all
+// from its facts table (NAME/facts.json), so every test runs on every
+// program of the tables from the same code; the harness knows none by name.
 #pragma once
 
 #include "image.h"
@@ -7,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -34,8 +36,9 @@ using LookAt = std::array<double, 9>;
 
 struct ViewerFacts {
     std::string name;
-    // Where the colours, keys and courses below are written (NAME/facts.json);
-    // the size and background are the program's own settings (NAME/scene.cpp).
+    // Where the size, background, colours, keys and courses below are
+    // written (NAME/facts.json); the unit tests hold the program's own
+    // settings (NAME/scene.cpp) to the same table.
     std::string factsFile;
     std::string program;  // path of the executable
     // Started as launcher words, then the program: an emulator or runtime
@@ -51,19 +54,19 @@ struct ViewerFacts {
     std::vector<KeyStep> keyScript;
     // Keys that bring the orbit back to its start (step, axis, radius; not
     // the angle) after the given keys were typed from the start.
-    std::string (*keysBackToStart)(const std::string &typed);
-    // The look-at (eye, centre, up) of a frame drawn after this many idle
-    // calls from the start with no key typed, from the program's own orbit
-    // code built into the test.
-    LookAt (*lookAtAfterIdles)(std::uint64_t idles);
+    std::function<std::string(const std::string &typed)> keysBackToStart;
 };
 
-// The programs the tests run: those built with the tests, unless the
-// environment names others (a cross build's, say): VIEWER_LAUNCHER (words
-// split at spaces), BLOCKSCENE_PROGRAM, BEAMSCENE_PROGRAM, VIEWER_PROBE_LIBRARY.
-const ViewerFacts &blockscene();
-const ViewerFacts &beamscene();
+// The programs the tests run, in the tables' order: those built with the
+// tests, unless the environment names others (a cross build's, say):
+// VIEWER_LAUNCHER (words split at spaces), NAME_PROGRAM (BLOCKSCENE_PROGRAM,
+// ...), VIEWER_PROBE_LIBRARY.
 const std::vector<ViewerFacts> &allViewers();
+
+// The viewer of that name, or null; and the names, "blockscene|beamscene",
+// in the tables' order (viewers.json), for a usage line.
+const ViewerFacts *viewerNamed(const std::string &name);
+std::string viewerNames();
 
 // The same viewer as built with the tests, started directly: the reference
 // another build's program is compared with.

@@ -93,10 +93,12 @@ describe("every page", () => {
 // The orbit after each key, worked out from the programs' key tables (the
 // README's): blockscene starts about the y axis at 0.5° a step, radius 30,
 // and doubles, halves, stops and restores; beamscene starts the same at
-// radius 20 and adds or takes half a degree, 2 units of radius.
+// radius 20 and adds or takes half a degree, 2 units of radius. The scene's
+// words are its facts table's, as the page is made from it.
+const sceneOf = (p) => `${p} shows ${web.viewers[p].scene} on ${web.viewers[p].backgroundWords}.`;
 const courses = {
     blockscene: {
-        scene: "blockscene shows two cubes with rings, a teapot, a drum, a post and a dish on a white ground.",
+        scene: sceneOf("blockscene"),
         start: "Orbit about the y axis, 0.5° per step, radius 30.",
         keys: [["x", "Orbit about the x axis, 0.5° per step, radius 30."],
                ["j", "Orbit about the x axis, 1° per step, radius 30."],
@@ -107,7 +109,7 @@ const courses = {
                ["Z", "Orbit about the z axis, 0.5° per step, radius 30."]],
     },
     beamscene: {
-        scene: "beamscene shows axis lines, three beams, five figures and three pedestals on black.",
+        scene: sceneOf("beamscene"),
         start: "Orbit about the y axis, 0.5° per step, radius 20.",
         keys: [["z", "Orbit about the z axis, 0.5° per step, radius 20."],
                ["k", "Orbit about the z axis, 1° per step, radius 20."],

@@ -32,9 +32,10 @@ int main(int argc, char **argv)
     }
     try {
         const std::string program = argv[1];
-        if (program != "blockscene" && program != "beamscene")
-            throw std::invalid_argument("no such program: " + program);
-        const ViewerFacts &facts = program == "blockscene" ? blockscene() : beamscene();
+        const ViewerFacts *named = viewerNamed(program);
+        if (!named)
+            throw std::invalid_argument("no such program: " + program + " (the programs: " + viewerNames() + ")");
+        const ViewerFacts &facts = *named;
 
         std::uint64_t total = count(argv[3]);
         // Placed wholly on the screen, where the server can hand out its pixels.

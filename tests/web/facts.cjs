@@ -43,6 +43,8 @@ function load(program) {
     return {
         program, file,
         title: table.title,
+        scene: table.scene,
+        backgroundWords: table.backgroundWords,
         width: table.width,
         height: table.height,
         background: to8(table.background),

@@ -47,9 +47,9 @@ testing::AssertionResult showsScene(const Image &picture, const ViewerFacts &fac
         return testing::AssertionSuccess();
     return testing::AssertionFailure() << facts.name << " picture " << picture.width << "x"
                                        << picture.height << " lacks its scene (saved as "
-                                       << savePicture(picture, "scene") << "; colours from "
-                                       << facts.factsFile << ", background from "
-                                       << facts.name << "/scene.cpp):" << missing;
+                                       << savePicture(picture, "scene")
+                                       << "; the colours, the background and their shares of the window from "
+                                       << facts.factsFile << "):" << missing;
 }
 
 std::optional<Image> settledGrab(ViewerRun &run)

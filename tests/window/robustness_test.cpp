@@ -235,8 +235,8 @@ TEST_P(ViewerOptions, TakeEffectOrAreRefused)
         launch.displayInEnvironment = option.displayInEnvironment;
         ViewerRun run(facts, launch);
         const Geometry g = run.x().geometry(run.window());
-        EXPECT_EQ(g.width, facts.width) << "window is " << g.describe();
-        EXPECT_EQ(g.height, facts.height) << "window is " << g.describe();
+        EXPECT_EQ(g.width, facts.width) << "window is " << g.describe() << " (size from " << facts.factsFile << ")";
+        EXPECT_EQ(g.height, facts.height) << "window is " << g.describe() << " (size from " << facts.factsFile << ")";
         EXPECT_EQ(g.x, want.x) << "window is " << g.describe();
         EXPECT_EQ(g.y, want.y) << "window is " << g.describe();
         run.place();

@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Viewers, ViewerSoak, testing::ValuesIn(allViewers()), v
 // as the soak judges the viewers.
 TEST(SoakMemoryCheck, FindsAPlantedLeakOfAFewHundredBytesAFrame)
 {
-    ViewerFacts leaking = beamscene();
+    ViewerFacts leaking = *viewerNamed("beamscene");
     leaking.probeLibrary += std::string(" ") + LEAK_FIXTURE_LIBRARY;
     ViewerRun run(leaking);
     run.place();

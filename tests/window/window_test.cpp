@@ -1,5 +1,6 @@
 // Each viewer in a real window on its own Xvfb: the window, the picture, the
 // keys that stop and restart the orbit, the held orbit's camera, resizing.
+#include "orbits.h"
 #include "picture_checks.h"
 #include "viewer_run.h"
 
@@ -20,8 +21,8 @@ TEST_P(ViewerWindow, OpensOneWindowTitledAtItsOwnSize)
     const std::vector<XWindow> titled = run.x().windowsTitled(windowTitle);
     EXPECT_EQ(titled.size(), 1u) << "windows titled \"" << windowTitle << "\"";
     const Geometry g = run.x().geometry(run.window());
-    EXPECT_EQ(g.width, facts.width) << "window is " << g.describe();
-    EXPECT_EQ(g.height, facts.height) << "window is " << g.describe();
+    EXPECT_EQ(g.width, facts.width) << "window is " << g.describe() << " (size from " << facts.factsFile << ")";
+    EXPECT_EQ(g.height, facts.height) << "window is " << g.describe() << " (size from " << facts.factsFile << ")";
     EXPECT_TRUE(run.x().viewable(run.window())) << "the window is not mapped";
 }
 
@@ -67,7 +68,7 @@ TEST_P(ViewerWindow, HeldAfterIdleCallsShowsTheCameraOfThatMany)
     run.waitHeld();
 
     EXPECT_EQ(run.idles(), idleCalls);
-    const LookAt expected = facts.lookAtAfterIdles(idleCalls), observed = run.lastLookAt();
+    const LookAt expected = lookAtAfterIdles(facts, idleCalls), observed = run.lastLookAt();
     for (size_t k = 0; k < expected.size(); ++k)
         EXPECT_EQ(observed[k], expected[k]) << std::hexfloat << "look-at argument " << k;
     const std::uint64_t frames = run.frames();

@@ -3,6 +3,7 @@
 // GLUT's idle calls, which are inside the program's static freeglut, so the
 // orbit cannot be held after a given number of them; and freeglut on Windows
 // words its failure without a display differently.
+#include "orbits.h"
 #include "picture_checks.h"
 #include "viewer_run.h"
 
@@ -38,7 +39,7 @@ TEST_P(WineWindow, WithoutADisplayExitsWithStatusOneAndAMessage)
 std::optional<std::uint64_t> idlesOf(const ViewerFacts &facts, const LookAt &observed, std::uint64_t most)
 {
     for (std::uint64_t k = 0; k <= most; ++k) {
-        const LookAt v = facts.lookAtAfterIdles(k);
+        const LookAt v = lookAtAfterIdles(facts, k);
         bool same = true;
         for (size_t i = 0; i < v.size() && same; ++i)
             same = std::fabs(v[i] - observed[i]) <= 1e-9 * std::max(1.0, std::fabs(v[i]));
