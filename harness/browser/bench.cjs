@@ -16,7 +16,7 @@
 // animation frame and a clear), to tell the script every viewer page pays
 // from its own.
 // scripts/bench-web builds the site and the tools and runs this.
-// usage: tests/web/bench.cjs [--baseline SITE] [--engines chromium,chromium-software,firefox,webkit]
+// usage: harness/browser/bench.cjs [--baseline SITE] [--engines chromium,chromium-software,firefox,webkit]
 //                           [--no-lighthouse]
 "use strict";
 const fs = require("node:fs");
@@ -25,7 +25,7 @@ const path = require("node:path");
 const {spawnSync} = require("node:child_process");
 
 const root = path.resolve(__dirname, "../..");
-const usage = "usage: tests/web/bench.cjs [--baseline SITE] " +
+const usage = "usage: harness/browser/bench.cjs [--baseline SITE] " +
     "[--engines chromium,chromium-software,firefox,webkit] [--no-lighthouse]";
 // The benchmark's engines: the tests' three, and Chromium as they launch it.
 const benchEngines = {
