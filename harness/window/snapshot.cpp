@@ -25,7 +25,7 @@
 
 namespace {
 
-using namespace wintest;
+using namespace window_harness;
 using namespace std::chrono_literals;
 
 const std::string usageText =

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <thread>
 
-namespace wintest {
+namespace window_harness {
 namespace {
 
 // Every byte that some key makes XLookupString return.
@@ -270,4 +270,4 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
-}  // namespace wintest
+}  // namespace window_harness
