@@ -37,7 +37,7 @@ Scene scenes[] = {
     {"beamscene", &beamscene::settings, [] { beamscene::advanceOrbit(beamscene::camera); }},
 };
 
-wintest::PrivateXServer *server = nullptr;
+window_harness::PrivateXServer *server = nullptr;
 
 Scene *current()
 {
@@ -121,10 +121,10 @@ void frame(benchmark::State &state, Scene *s)
 std::optional<std::vector<std::int64_t>> runProgram(const Scene &s, long count, std::string &error)
 {
     try {
-        wintest::LaunchOptions options;
+        window_harness::LaunchOptions options;
         options.arguments = {"-geometry", "+0+520"};  // below the benchmark's own windows
         options.server = server;
-        wintest::ViewerRun run(*wintest::viewerNamed(s.name), options);
+        window_harness::ViewerRun run(*window_harness::viewerNamed(s.name), options);
         run.waitFramesEnded(std::uint64_t(count));
         const auto ns = [](std::chrono::steady_clock::time_point t) {
             return std::int64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count());
@@ -158,7 +158,7 @@ void startToFirstFrame(benchmark::State &state, Scene *s)
 void programFramePeriod(benchmark::State &state, Scene *s)
 {
     constexpr long skipped = 20, counted = 200;
-    static_assert(skipped + counted + 1 <= long(wintest::timedFrames));
+    static_assert(skipped + counted + 1 <= long(window_harness::timedFrames));
     for (auto _ : state) {
         std::string error;
         const auto times = runProgram(*s, skipped + counted + 1, error);
@@ -181,7 +181,7 @@ int main(int argc, char **argv)
     // The same renderer the snapshots and tests use.
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     setenv("GALLIUM_DRIVER", "llvmpipe", 1);
-    wintest::PrivateXServer display(1280, 1024, wintest::Desktop::bare);
+    window_harness::PrivateXServer display(1280, 1024, window_harness::Desktop::bare);
     server = &display;
     setenv("DISPLAY", display.displayName().c_str(), 1);
     glutInit(&argc, argv);

@@ -17,16 +17,16 @@ constexpr double wrapAngle = 6.2831853071794;  // slightly below 2 pi
 
 bool overflowsFloat(double value) { return std::isinf(float(value)); }
 
-// Once the step exceeds the wrap the angle grows without bound. It is
-// brought back into [0, 2 pi) before a sum that would overflow, or before a
-// sum that would lose the whole step: a float that large cannot tell the angle
-// from itself plus the step, nor from itself less the wrap, and the orbit
-// would stand still for good after "b" or "k".
+// Once the step exceeds the wrap, either way, the angle grows without bound.
+// It is brought back into (-2 pi, 2 pi) before a sum that would overflow, or
+// before a sum that would lose the whole step: a float that large cannot tell
+// the angle from itself plus the step, nor from itself less the wrap, and the
+// orbit would stand still for good after "b" or "k".
 bool angleNeedsReducing(const OrbitCamera &cam)
 {
     const double sum = double(cam.angle) + double(cam.step);
     return overflowsFloat(sum) || (cam.step != 0.0f && float(sum) == cam.angle &&
-                                   double(cam.angle) > wrapAngle);
+                                   std::fabs(double(cam.angle)) > wrapAngle);
 }
 
 }  // namespace
@@ -37,8 +37,13 @@ void advanceOrbit(OrbitCamera &cam)
         cam.angle = float(std::fmod(double(cam.angle), 2.0 * std::numbers::pi));
 
     cam.angle = float(double(cam.angle) + double(cam.step));
+    // Once, either way: no key steps backwards today, but a key that turns
+    // the orbit back would otherwise run the angle down until a float could
+    // no longer hold a step of it.
     if (double(cam.angle) > wrapAngle)
         cam.angle = float(double(cam.angle) - wrapAngle);
+    else if (double(cam.angle) < -wrapAngle)
+        cam.angle = float(double(cam.angle) + wrapAngle);
 
     // Double-precision cos and sin of the stored angle, each rounded to float.
     const double c = float(std::cos(double(cam.angle)));

@@ -54,6 +54,29 @@ arm64_program_packages=(
 # The Windows cross compiler (MinGW-w64, posix threads flavour).
 windows_program_packages=(g++-mingw-w64-x86-64-posix)
 
+# The programs, one a line, as viewers.json lists them.
+viewer_programs() {
+    grep -o '"programs": *\[[^]]*\]' "$(dirname "${BASH_SOURCE[0]}")/../viewers.json" |
+        grep -o '"[^"]*"' | tail -n +2 | tr -d '"'
+}
+# Whether $1 is one of them.
+is_viewer() { viewer_programs | grep -qx -- "$1"; }
+
+# What the pictures in docs/images are made with, package and version a
+# line: the same bytes come only from the same renderer, browsers, fonts and
+# encoder (scripts/pictures writes it, the pictures' check compares it).
+# usage: pictures_made_with desktop|web
+pictures_made_with() {
+    local arch
+    arch=$(dpkg --print-architecture)
+    if [ "$1" = desktop ]; then
+        dpkg-query -W -f '${Package} ${Version}\n' "libgl1-mesa-dri:$arch" imagemagick
+    else
+        dpkg-query -W -f '${db:Status-Abbrev}${Package} ${Version}\n' "libgl1-mesa-dri:$arch" imagemagick \
+            chromium firefox-esr webkit2gtk-driver 'fonts-*' 2>/dev/null | sed -n 's/^ii *//p'
+    fi
+}
+
 # A short line on what the script is doing, on stderr.
 say() { echo "${0##*/}: $*" >&2; }
 # A step of a long run, with the seconds since the script started.

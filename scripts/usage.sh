@@ -33,3 +33,15 @@ unknown_argument() {
         *) refuse "unexpected argument '$1'" ;;
     esac
 }
+
+# viewer_argument NAME: refuses NAME unless it is one of the programs
+# viewers.json lists (viewer_programs, from setup.sh).
+viewer_argument() {
+    local known
+    known=$(viewer_programs | sed ':a;N;$!ba;s/\n/, /g')
+    case "$1" in
+        "") refuse "which viewer: one of $known" ;;
+        -?*) refuse "unknown option '$1' (the viewer, one of $known, comes first)" ;;
+    esac
+    is_viewer "$1" || refuse "no viewer '$1': one of $known"
+}

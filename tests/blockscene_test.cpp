@@ -308,6 +308,33 @@ TEST(BlockSceneOrbit, BRestartsTheOrbitOnceTheAngleHasOutgrownTheStep)
     }
 }
 
+// A backward step, which a key that turns the orbit back would make: the
+// angle is wrapped once below minus one turn as above it, and one far below
+// zero, where a float cannot hold a step of it, is reduced first. Values
+// worked out in double precision rounded to float at each store.
+TEST(BlockSceneOrbit, ABackwardStepWrapsBelowMinusOneTurnAndNeverStandsStill)
+{
+    struct Case {
+        const char *what;
+        float start, first, second;
+    } cases[] = {
+        {"from zero", 0.0f, -0x1.1df46ap-7f, -0x1.1df46ap-6f},
+        {"across minus one turn", -6.28f, -0x1.6b2aeep-8f, -0x1.d389e0p-7f},
+        {"from -2^20", -0x1p+20f, -0x1.61d890p-2f, -0x1.6ac834p-2f},
+    };
+    for (const Case &c : cases) {
+        OrbitCamera cam = blockscene::initialCamera;
+        cam.angle = c.start;
+        cam.step = -blockscene::initialStep;
+        blockscene::advanceOrbit(cam);
+        EXPECT_EQ(cam.angle, c.first) << std::hexfloat << c.what << ": first call, expected " << c.first
+                                      << ", observed " << cam.angle;
+        blockscene::advanceOrbit(cam);
+        EXPECT_EQ(cam.angle, c.second) << std::hexfloat << c.what << ": second call, expected " << c.second
+                                       << ", observed " << cam.angle;
+    }
+}
+
 TEST(BlockSceneKeys, EveryByteDoesWhatItsRowOfTheFactsTableSays)
 {
     OrbitCamera base = blockscene::initialCamera;

@@ -1,5 +1,5 @@
 // The pages for readers who do not see the canvas, in each engine: axe-core
-// (pinned in tests/web/package.json) finds no violation of WCAG 2.2 A and AA
+// (pinned in harness/browser/package.json) finds no violation of WCAG 2.2 A and AA
 // on any page, each page has a title and a description of its own, the
 // canvas's name tells the scene and its description the keys it takes, and
 // the status line tells the orbit as the program's camera has it, updated
@@ -8,7 +8,7 @@
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const {after, before, describe, test} = require("node:test");
-const web = require("./browser.cjs");
+const web = require("../../harness/browser/browser.cjs");
 
 const axeSource = fs.readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
 const wcag22aa = ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "wcag22aa"];

@@ -6,7 +6,7 @@
 "use strict";
 const assert = require("node:assert/strict");
 const {after, before, describe, test} = require("node:test");
-const web = require("./browser.cjs");
+const web = require("../../harness/browser/browser.cjs");
 
 // Every key of each table, stop and go first, then an axis key: the stop
 // must hold the picture and the go move it again.

@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace wintest;
+using namespace window_harness;
 
 std::uint64_t count(const char *text)
 {

@@ -9,7 +9,7 @@ const assert = require("node:assert/strict");
 const path = require("node:path");
 const {pathToFileURL} = require("node:url");
 const {after, before, describe, test} = require("node:test");
-const web = require("./browser.cjs");
+const web = require("../../harness/browser/browser.cjs");
 
 const site = process.env.WEB_SITE || path.resolve(__dirname, "../../build-web/site");
 

@@ -7,7 +7,7 @@
 "use strict";
 const assert = require("node:assert/strict");
 const {after, before, describe, test} = require("node:test");
-const web = require("./browser.cjs");
+const web = require("../../harness/browser/browser.cjs");
 
 let browser;
 before(async () => { browser = await web.startBrowser(); });

@@ -7,7 +7,7 @@
 "use strict";
 const assert = require("node:assert/strict");
 const {after, before, describe, test} = require("node:test");
-const web = require("./browser.cjs");
+const web = require("../../harness/browser/browser.cjs");
 
 // From each facts table: the keys that stop the orbit and start it again,
 // and every letter and digit outside the table (upper case too where the

@@ -5,7 +5,7 @@
 "use strict";
 const assert = require("node:assert/strict");
 const {after, before, describe, test} = require("node:test");
-const web = require("./browser.cjs");
+const web = require("../../harness/browser/browser.cjs");
 
 // 360 CSS pixels wide: a phone as Chromium emulates one (its layout
 // viewport widens to fit content that overflows), and a narrow window.

@@ -5,7 +5,7 @@
 "use strict";
 const assert = require("node:assert/strict");
 const {after, before, test} = require("node:test");
-const web = require("./browser.cjs");
+const web = require("../../harness/browser/browser.cjs");
 
 // Frames left out (start-up, first compiles), then measured: about two
 // seconds at 60 Hz.

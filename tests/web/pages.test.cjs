@@ -11,7 +11,7 @@ const path = require("node:path");
 const zlib = require("node:zlib");
 const {execFileSync} = require("node:child_process");
 const {after, before, describe, test} = require("node:test");
-const web = require("./browser.cjs");
+const web = require("../../harness/browser/browser.cjs");
 
 let browser;
 before(async () => { browser = await web.startBrowser(); });
@@ -186,7 +186,7 @@ test("a console error, an uncaught error and a failed download in the page are h
             await new Promise((resolve) => setTimeout(resolve, 50));
         }
         assert.deepEqual(expected.filter((e) => !seen.some((p) => e.test(p))).map(String), [],
-                         `not heard in ${web.engine} (its driver in tests/web/drivers/); heard: ${JSON.stringify(seen)}`);
+                         `not heard in ${web.engine} (its driver in harness/browser/drivers/); heard: ${JSON.stringify(seen)}`);
     } finally {
         browser.refuse(null);
         await page.close();

@@ -8,7 +8,7 @@ const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 const {after, before, describe, test} = require("node:test");
-const web = require("./browser.cjs");
+const web = require("../../harness/browser/browser.cjs");
 
 // Idle calls, then keys and more idle calls in turn: these, and each key of
 // the program's facts table typed once after the orbit has moved.

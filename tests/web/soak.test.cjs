@@ -7,7 +7,7 @@
 "use strict";
 const assert = require("node:assert/strict");
 const {after, before, describe, test} = require("node:test");
-const web = require("./browser.cjs");
+const web = require("../../harness/browser/browser.cjs");
 
 // A frame is drawn every this many idle steps (the page's own pace is one
 // or two steps a frame; a frame costs some ten times a step here), on a

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <iostream>
 
-namespace wintest {
+namespace window_harness {
 namespace {
 
 // Camera states compared, as idle calls from the start. The first lies well
@@ -108,4 +108,4 @@ TEST_P(BuildAgreement, SameCameraBitForBitAndPictureButForEdgesAfterIdleCalls)
 INSTANTIATE_TEST_SUITE_P(Viewers, BuildAgreement, testing::ValuesIn(allViewers()), viewerTestName);
 
 }  // namespace
-}  // namespace wintest
+}  // namespace window_harness

@@ -10,7 +10,7 @@
 #include <thread>
 #include <tuple>
 
-namespace wintest {
+namespace window_harness {
 namespace {
 
 class DesktopSession : public testing::TestWithParam<std::tuple<ViewerFacts, Desktop>> {};
@@ -51,4 +51,4 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
-}  // namespace wintest
+}  // namespace window_harness

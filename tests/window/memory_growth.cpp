@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-namespace wintest {
+namespace window_harness {
 
 double MemoryStretch::bytesPerFrame() const
 {
@@ -35,4 +35,4 @@ GrowthVerdict judgeGrowth(const std::vector<MemoryStretch> &stretches, double bo
     return {rate > boundBytesPerFrame, rate, description + "  " + verdict};
 }
 
-}  // namespace wintest
+}  // namespace window_harness

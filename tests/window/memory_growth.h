@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace wintest {
+namespace window_harness {
 
 struct MemoryReading {
     std::uint64_t frame;  // frames drawn when it was read
@@ -35,4 +35,4 @@ struct GrowthVerdict {
 // shows only when the heap itself must grow, in one stretch or two.
 GrowthVerdict judgeGrowth(const std::vector<MemoryStretch> &stretches, double boundBytesPerFrame);
 
-}  // namespace wintest
+}  // namespace window_harness

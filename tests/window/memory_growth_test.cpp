@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace wintest {
+namespace window_harness {
 namespace {
 
 // Eight stretches of 7500 frames, as beamscene's later quarters give, from
@@ -56,4 +56,4 @@ TEST(MemoryGrowth, NoStretchIsAnError)
 }
 
 }  // namespace
-}  // namespace wintest
+}  // namespace window_harness

@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace wintest;
+using namespace window_harness;
 
 // The processes pid started that still run or wait to be reaped.
 std::vector<pid_t> children(pid_t pid)

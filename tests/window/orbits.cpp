@@ -7,7 +7,7 @@
 
 #include <stdexcept>
 
-namespace wintest {
+namespace window_harness {
 
 namespace {
 
@@ -39,4 +39,4 @@ LookAt lookAtAfterIdles(const ViewerFacts &facts, std::uint64_t idles)
     throw std::invalid_argument("no orbit code for " + facts.name + " in tests/window/orbits.cpp");
 }
 
-}  // namespace wintest
+}  // namespace window_harness

@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
-namespace wintest {
+namespace window_harness {
 
 // The look-at (eye, centre, up) of a frame drawn after IDLES idle calls from
 // the start with no key typed, stepped by the program's own advanceOrbit.
 LookAt lookAtAfterIdles(const ViewerFacts &facts, std::uint64_t idles);
 
-}  // namespace wintest
+}  // namespace window_harness

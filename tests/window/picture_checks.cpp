@@ -5,7 +5,7 @@
 
 #include <thread>
 
-namespace wintest {
+namespace window_harness {
 
 testing::AssertionResult stillRunning(ViewerRun &run)
 {
@@ -156,4 +156,4 @@ std::string savePicture(const Image &picture, const std::string &what)
     return path;
 }
 
-}  // namespace wintest
+}  // namespace window_harness

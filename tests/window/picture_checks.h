@@ -11,7 +11,7 @@
 #include <chrono>
 #include <optional>
 
-namespace wintest {
+namespace window_harness {
 
 // The program has not ended.
 testing::AssertionResult stillRunning(ViewerRun &run);
@@ -63,4 +63,4 @@ std::string viewerTestName(const testing::TestParamInfo<ViewerFacts> &param);
 // sets to the build tree.
 std::string savePicture(const Image &picture, const std::string &what);
 
-}  // namespace wintest
+}  // namespace window_harness

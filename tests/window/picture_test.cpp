@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace wintest {
+namespace window_harness {
 namespace {
 
 class PictureCommand : public testing::Test {
@@ -124,4 +124,4 @@ TEST_F(PictureCommand, RefusesMalformedCommands)
 }
 
 }  // namespace
-}  // namespace wintest
+}  // namespace window_harness

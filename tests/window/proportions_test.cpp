@@ -10,7 +10,7 @@
 #include <cmath>
 #include <string>
 
-namespace wintest {
+namespace window_harness {
 namespace {
 
 enum class Projection { sound, stretched, offCentre, longerSide };
@@ -113,4 +113,4 @@ TEST(ResizeJudgement, FailsEachPlantedProjection)
 }
 
 }  // namespace
-}  // namespace wintest
+}  // namespace window_harness

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-namespace wintest {
+namespace window_harness {
 namespace {
 
 // Every byte that some key makes XLookupString return.
@@ -334,4 +334,4 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
-}  // namespace wintest
+}  // namespace window_harness

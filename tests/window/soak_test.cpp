@@ -14,7 +14,7 @@
 #include <map>
 #include <thread>
 
-namespace wintest {
+namespace window_harness {
 namespace {
 
 // Most frames are drawn in a small window: the scene's geometry costs the
@@ -237,4 +237,4 @@ TEST(SoakMemoryCheck, FindsAPlantedLeakOfAFewHundredBytesAFrame)
 }
 
 }  // namespace
-}  // namespace wintest
+}  // namespace window_harness

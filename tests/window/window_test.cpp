@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace wintest {
+namespace window_harness {
 namespace {
 
 class ViewerWindow : public testing::TestWithParam<ViewerFacts> {};
@@ -110,4 +110,4 @@ TEST_P(ViewerWindow, WideAndTallWindowsShowTheSamePictureInTheirMiddle)
 INSTANTIATE_TEST_SUITE_P(Viewers, ViewerWindow, testing::ValuesIn(allViewers()), viewerTestName);
 
 }  // namespace
-}  // namespace wintest
+}  // namespace window_harness

@@ -14,7 +14,7 @@
 #include <cmath>
 #include <iostream>
 
-namespace wintest {
+namespace window_harness {
 namespace {
 
 class WineWindow : public testing::TestWithParam<ViewerFacts> {};
@@ -88,4 +88,4 @@ TEST_P(WineWindow, PictureAgreesWithTheLinuxProgramsAtTheSameCamera)
 INSTANTIATE_TEST_SUITE_P(Viewers, WineWindow, testing::ValuesIn(allViewers()), viewerTestName);
 
 }  // namespace
-}  // namespace wintest
+}  // namespace window_harness

@@ -23,7 +23,7 @@
 #include <future>
 #include <thread>
 
-namespace wintest {
+namespace window_harness {
 namespace {
 
 using namespace std::chrono_literals;
@@ -99,4 +99,4 @@ TEST(PrivateXServerStop, EndsWithSigtermAnXvfbThatSleptThroughOne)
 }
 
 }  // namespace
-}  // namespace wintest
+}  // namespace window_harness

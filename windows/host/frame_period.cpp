@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace wintest;
+using namespace window_harness;
 
 // Milliseconds per frame of one run.
 double millisecondsPerFrame(const ViewerFacts &facts, std::uint64_t frames)

@@ -19,7 +19,7 @@
 
 namespace {
 
-wintest::ProbeRecord *record = nullptr;
+window_harness::ProbeRecord *record = nullptr;
 HMODULE realGlu = nullptr;
 HHOOK messageHook = nullptr;
 INIT_ONCE attached = INIT_ONCE_STATIC_INIT;
@@ -28,7 +28,7 @@ INIT_ONCE attached = INIT_ONCE_STATIC_INIT;
 // made a handle by Wine's own wine_server_fd_to_handle.
 HANDLE openRecordFile()
 {
-    const char *fd = std::getenv(wintest::probeFdVariable);
+    const char *fd = std::getenv(window_harness::probeFdVariable);
     if (fd == nullptr)
         return INVALID_HANDLE_VALUE;
     using FdToHandle = LONG(CDECL *)(int, unsigned int, unsigned int, HANDLE *);
@@ -62,10 +62,10 @@ BOOL CALLBACK attach(PINIT_ONCE, PVOID, PVOID *)
     if (file == INVALID_HANDLE_VALUE)
         return TRUE;
     const HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0,
-                                              sizeof(wintest::ProbeRecord), nullptr);
+                                              sizeof(window_harness::ProbeRecord), nullptr);
     if (mapping != nullptr) {
-        record = static_cast<wintest::ProbeRecord *>(
-            MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(wintest::ProbeRecord)));
+        record = static_cast<window_harness::ProbeRecord *>(
+            MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(window_harness::ProbeRecord)));
         CloseHandle(mapping);
     }
     CloseHandle(file);
@@ -97,7 +97,7 @@ void APIENTRY gluLookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble ce
 {
     static const auto pass = real<decltype(&gluLookAt)>("gluLookAt");
     if (record != nullptr)
-        wintest::recordLookAt(*record, {eyeX, eyeY, eyeZ, centerX, centerY, centerZ, upX, upY, upZ});
+        window_harness::recordLookAt(*record, {eyeX, eyeY, eyeZ, centerX, centerY, centerZ, upX, upY, upZ});
     pass(eyeX, eyeY, eyeZ, centerX, centerY, centerZ, upX, upY, upZ);
 }
 

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace wintest {
+namespace window_harness {
 
 std::vector<std::string> viewerEnvironment()
 {
@@ -259,4 +259,4 @@ std::string ViewerRun::diagnostics()
     return text;
 }
 
-}  // namespace wintest
+}  // namespace window_harness

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace wintest {
+namespace window_harness {
 
 inline constexpr const char *windowTitle = "Snapshot of my Scene";
 // Channel tolerance for flat-shaded colours after 8-bit rounding.
@@ -78,4 +78,4 @@ std::vector<std::string> commandOf(const ViewerFacts &facts);
 // GoogleTest's messages show the program's name.
 void PrintTo(const ViewerFacts &facts, std::ostream *out);
 
-}  // namespace wintest
+}  // namespace window_harness

@@ -67,8 +67,8 @@ function preloaded(url, source) {
 // WebKit's driver) in place of the one its variable in engines.cjs names or
 // the one found on PATH.
 async function startBrowser({webgl = true, javascript = true, program, gpu} = {}) {
-    for (const file of ["index.html", "blockscene.html", "blockscene.js", "blockscene.wasm",
-                        "beamscene.html", "beamscene.js", "beamscene.wasm"])
+    const pages = Object.keys(viewers).flatMap((p) => [`${p}.html`, `${p}.js`, `${p}.wasm`]);
+    for (const file of ["index.html", ...pages])
         assert.ok(fs.existsSync(path.join(site, file)), `${file} is not in ${site}: run scripts/web`);
     if (facts.display)
         assert.ok(process.env.DISPLAY, `${engine} is shown on a display: run the tests under on_private_xvfb (ctest does)`);

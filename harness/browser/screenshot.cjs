@@ -2,15 +2,15 @@
 // A picture of a viewer's page in one browser engine after a number of idle
 // calls, for the docs (build the site with scripts/web and the tools with
 // scripts/web-test-tools first).
-// usage: tests/web/screenshot.cjs chromium|firefox|webkit PROGRAM IDLES OUT.png
+// usage: harness/browser/screenshot.cjs chromium|firefox|webkit PROGRAM IDLES OUT.png
 "use strict";
 const path = require("node:path");
 
 const engines = require("./engines.cjs");
 const [engine, program, idles, out] = process.argv.slice(2);
 if (!Object.hasOwn(engines, engine ?? "") ||
-    !["blockscene", "beamscene"].includes(program) || !/^[0-9]+$/.test(idles ?? "") || !out) {
-    console.error("usage: tests/web/screenshot.cjs chromium|firefox|webkit PROGRAM IDLES OUT.png");
+    !Object.hasOwn(require("./facts.cjs").viewers, program ?? "") || !/^[0-9]+$/.test(idles ?? "") || !out) {
+    console.error("usage: harness/browser/screenshot.cjs chromium|firefox|webkit PROGRAM IDLES OUT.png");
     process.exit(2);
 }
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <stdexcept>
 
-namespace wintest {
+namespace window_harness {
 
 bool Rgb::near(Rgb other, int tolerance) const
 {
@@ -193,4 +193,4 @@ size_t countDifferent(const Image &a, const Image &b, int tolerance)
     return n;
 }
 
-}  // namespace wintest
+}  // namespace window_harness

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace wintest {
+namespace window_harness {
 
 enum class Desktop {
     bare,     // Xvfb, no window manager
@@ -76,4 +76,4 @@ private:
     std::unique_ptr<ChildProcess> windowManager_;  // openbox
 };
 
-}  // namespace wintest
+}  // namespace window_harness

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-namespace wintest {
+namespace window_harness {
 
 // v is the look-at's eye, centre and up, as gluLookAt takes them.
 inline void recordLookAt(ProbeRecord &r, const double (&v)[9])
@@ -30,4 +30,4 @@ inline void recordLookAt(ProbeRecord &r, const double (&v)[9])
     r.frames.fetch_add(1);
 }
 
-}  // namespace wintest
+}  // namespace window_harness

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace wintest {
+namespace window_harness {
 
 namespace {
 
@@ -440,4 +440,4 @@ void XClient::sync()
     checkNoError(dpy_, "XSync");
 }
 
-}  // namespace wintest
+}  // namespace window_harness

@@ -25,22 +25,22 @@ using SetKeyHandler = void (*)(KeyHandler);
 using IdleHandler = void (*)();
 using SetIdleHandler = void (*)(IdleHandler);
 
-wintest::ProbeRecord *record = nullptr;
+window_harness::ProbeRecord *record = nullptr;
 std::once_flag attached;
 
 // Maps the harness's record, if the program was started with one.
 void attach()
 {
-    const char *fd = std::getenv(wintest::probeFdVariable);
+    const char *fd = std::getenv(window_harness::probeFdVariable);
     if (fd == nullptr)
         return;
-    void *p = mmap(nullptr, sizeof(wintest::ProbeRecord), PROT_READ | PROT_WRITE, MAP_SHARED,
+    void *p = mmap(nullptr, sizeof(window_harness::ProbeRecord), PROT_READ | PROT_WRITE, MAP_SHARED,
                    std::atoi(fd), 0);
     if (p != MAP_FAILED)
-        record = static_cast<wintest::ProbeRecord *>(p);
+        record = static_cast<window_harness::ProbeRecord *>(p);
 }
 
-wintest::ProbeRecord *probe()
+window_harness::ProbeRecord *probe()
 {
     std::call_once(attached, attach);
     return record;
@@ -56,7 +56,7 @@ KeyHandler programKeyHandler = nullptr;
 
 void countingKeyHandler(unsigned char key, int x, int y)
 {
-    if (wintest::ProbeRecord *r = probe()) {
+    if (window_harness::ProbeRecord *r = probe()) {
         r->keyCounts[key].fetch_add(1);
         r->keys.fetch_add(1);
     }
@@ -83,7 +83,7 @@ void syncWithServer()
 
 void countingIdleHandler()
 {
-    wintest::ProbeRecord *r = probe();
+    window_harness::ProbeRecord *r = probe();
     if (r != nullptr) {
         const std::uint64_t hold = r->holdAfterIdles.load();
         if (hold != 0 && r->idles.load() >= hold) {
@@ -105,7 +105,7 @@ bool insideSwap = false;  // freeglut's swap may flush; its frame ends after the
 
 void frameEnded()
 {
-    wintest::ProbeRecord *r = probe();
+    window_harness::ProbeRecord *r = probe();
     if (r == nullptr)
         return;
     const std::uint64_t n = r->framesEnded.load();
@@ -114,7 +114,7 @@ void frameEnded()
         if (finish != nullptr)
             finish();
     }
-    if (n < wintest::timedFrames) {
+    if (n < window_harness::timedFrames) {
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
         r->frameEndNs[n].store(std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec);
@@ -148,8 +148,8 @@ void gluLookAt(double eyeX, double eyeY, double eyeZ, double centerX, double cen
                double centerZ, double upX, double upY, double upZ)
 {
     static const LookAt real = next<LookAt>("gluLookAt");
-    if (wintest::ProbeRecord *r = probe())
-        wintest::recordLookAt(*r, {eyeX, eyeY, eyeZ, centerX, centerY, centerZ, upX, upY, upZ});
+    if (window_harness::ProbeRecord *r = probe())
+        window_harness::recordLookAt(*r, {eyeX, eyeY, eyeZ, centerX, centerY, centerZ, upX, upY, upZ});
     real(eyeX, eyeY, eyeZ, centerX, centerY, centerZ, upX, upY, upZ);
 }
 

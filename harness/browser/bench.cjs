@@ -20,7 +20,7 @@
 // order A S ... S A (--drawing webgl leaves it out). A page with nothing but a WebGL clear per frame is
 // measured too, to tell the engine's own pace from the pages'.
 // scripts/bench-web builds the site and the tools and runs this.
-// usage: tests/web/bench.cjs [--baseline SITE] [--engines chromium,chromium-software,firefox,webkit]
+// usage: harness/browser/bench.cjs [--baseline SITE] [--engines chromium,chromium-software,firefox,webkit]
 //                           [--drawing webgl,software] [--no-lighthouse]
 "use strict";
 const fs = require("node:fs");
@@ -29,7 +29,7 @@ const path = require("node:path");
 const {spawnSync} = require("node:child_process");
 
 const root = path.resolve(__dirname, "../..");
-const usage = "usage: tests/web/bench.cjs [--baseline SITE] " +
+const usage = "usage: harness/browser/bench.cjs [--baseline SITE] " +
     "[--engines chromium,chromium-software,firefox,webkit] [--drawing webgl,software] [--no-lighthouse]";
 // The benchmark's engines: the tests' three, and Chromium as they launch it.
 const benchEngines = {
@@ -38,7 +38,8 @@ const benchEngines = {
     "firefox": {engine: "firefox"},
     "webkit": {engine: "webkit"},
 };
-const programs = ["blockscene", "beamscene"];
+const {viewers} = require("./facts.cjs");
+const programs = Object.keys(viewers);
 
 // Seconds: after the first frame, before measuring; each measurement; after
 // a change of throttling, before measuring again.
@@ -139,15 +140,16 @@ function glCounter() {
     }
 }
 
-// The viewers' window sizes, from their facts tables.
-const {blockscene: blockFacts, beamscene: beamFacts} = require("./facts.cjs").viewers;
+// The reference pages' canvas: the largest of the viewers' windows, from
+// their facts tables.
+const largest = Object.values(viewers).reduce((a, v) => (v.width * v.height > a.width * a.height ? v : a));
 
-// A page that does nothing but clear its WebGL canvas each frame, at
-// blockscene's size: the engine's pace with next to no work.
+// A page that does nothing but clear its WebGL canvas each frame, at that
+// size: the engine's pace with next to no work.
 const webglOnly = `<!DOCTYPE html>
 <!-- The benchmark's reference: a WebGL canvas cleared once per frame. -->
 <html lang="en"><head><meta charset="utf-8"><title>WebGL alone</title><link rel="icon" href="data:,"></head>
-<body><canvas id="canvas" width="${blockFacts.width}" height="${blockFacts.height}"></canvas><script>
+<body><canvas id="canvas" width="${largest.width}" height="${largest.height}"></canvas><script>
 const gl = document.getElementById("canvas").getContext("webgl", {alpha: false, antialias: false});
 let n = 0;
 function frame() {
@@ -469,7 +471,7 @@ async function main() {
     }
     const site = process.env.WEB_SITE || path.join(root, "build-web/site");
     for (const [what, dir] of [["site", site], ["baseline", options.baseline]]) {
-        if (dir && !fs.existsSync(path.join(dir, "blockscene.html"))) {
+        if (dir && !fs.existsSync(path.join(dir, "index.html"))) {
             console.error(`bench: no ${what} in ${dir}: build it with scripts/web`);
             process.exit(2);
         }
@@ -492,7 +494,10 @@ async function main() {
                 }
                 command.unshift(onXvfb, "1600x1200");
             }
-            const env = {...process.env, WEB_ENGINE: driven, WEB_SITE: dir, NODE_PATH: nodePath,
+            // The run's WEB_SITE is the folder of both sites, which has no
+            // made tables beside it: the tables are this build's.
+            const tables = process.env.VIEWERS_FACTS || path.join(path.dirname(site), "made", "viewers.json");
+            const env = {...process.env, WEB_ENGINE: driven, WEB_SITE: dir, NODE_PATH: nodePath, VIEWERS_FACTS: tables,
                          WEB_BENCH_ENGINE: engine, WEB_BENCH_BASELINE: hasBaseline ? "1" : "0",
                          WEB_BENCH_SOFTWARE: options.drawing.includes("software") ? "1" : "0",
                          WEB_BENCH_OUT: out};

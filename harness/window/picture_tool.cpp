@@ -8,5 +8,5 @@
 
 int main(int argc, char **argv)
 {
-    return wintest::pictureCommand(std::vector<std::string>(argv + 1, argv + argc), "viewer_picture");
+    return window_harness::pictureCommand(std::vector<std::string>(argv + 1, argv + argc), "viewer_picture");
 }

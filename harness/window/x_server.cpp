@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace wintest {
+namespace window_harness {
 
 namespace {
 
@@ -282,4 +282,4 @@ void PrivateXServer::closeWindow(XClient &x, XWindow w) const
     }
 }
 
-}  // namespace wintest
+}  // namespace window_harness

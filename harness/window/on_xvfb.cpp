@@ -34,7 +34,7 @@ int usage()
 
 int main(int argc, char **argv)
 {
-    using namespace wintest;
+    using namespace window_harness;
     int first = 1;
     int limitSeconds = 660;
     if (argc > 2 && std::strcmp(argv[1], "--time-limit") == 0) {

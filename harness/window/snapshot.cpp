@@ -1,7 +1,8 @@
 // viewer_snapshot: pictures of a viewer without a desktop, taken through the
 // window harness: the program on a private Xvfb, keys typed into its window,
 // a PNG of the window or a looping GIF of its orbit (encoded by ImageMagick's
-// convert). scripts/snapshot builds it and supplies --program and --out.
+// convert), with --idles the same bytes every time. scripts/snapshot builds it
+// and supplies --program and --out.
 #include "viewer_run.h"
 
 #include <unistd.h>
@@ -24,7 +25,7 @@
 
 namespace {
 
-using namespace wintest;
+using namespace window_harness;
 using namespace std::chrono_literals;
 
 const std::string usageText =
@@ -38,12 +39,17 @@ const std::string usageText =
     "                     lets the two options below wait on frames drawn\n"
     "  --after-frames N   instead of --after: wait until N more frames are drawn\n"
     "  --interval-frames N instead of --interval: N frames between GIF frames\n"
+    "  --idles N          through --probe: hold the orbit after exactly N idle calls\n"
+    "                     and take the picture then, the same every time\n"
+    "  --idle-step N      with --idles: N more idle calls between GIF frames\n"
+    "  --delay N          hundredths of a second between GIF frames as it plays\n"
+    "                     (default: the pace they were taken at, or 10 with --idles)\n"
     "Prints the path of the saved picture.\n";
 
 struct Options {
     std::string name, program, out, keys, probe;
     double after = 1.0, interval = 0.1;
-    long frames = 0, afterFrames = 0, intervalFrames = 0;
+    long frames = 0, afterFrames = 0, intervalFrames = 0, idles = 0, idleStep = 0, delay = 0;
     std::vector<std::string> glutArguments;
 };
 
@@ -97,12 +103,21 @@ Options parse(int argc, char **argv)
         else if (a == "--probe") o.probe = v;
         else if (a == "--after-frames") o.afterFrames = positive(v);
         else if (a == "--interval-frames") o.intervalFrames = positive(v);
+        else if (a == "--idles") o.idles = positive(v);
+        else if (a == "--idle-step") o.idleStep = positive(v);
+        else if (a == "--delay") o.delay = positive(v);
         else throw UsageError("unknown option " + a);
     }
     if (o.program.empty() || o.out.empty())
         throw UsageError("--program and --out are needed");
     if (o.probe.empty() && o.afterFrames + o.intervalFrames > 0)
         throw UsageError("--after-frames and --interval-frames count frames through --probe");
+    if (o.probe.empty() && o.idles > 0)
+        throw UsageError("--idles holds the orbit through --probe");
+    if (o.idleStep > 0 && o.idles == 0)
+        throw UsageError("--idle-step counts on from --idles");
+    if (o.idles > 0 && o.frames > 1 && o.idleStep == 0)
+        throw UsageError("--idles with --frames needs --idle-step");
     if (!o.probe.empty()) {
         if (!std::filesystem::is_regular_file(o.probe))
             throw UsageError("no probe library at " + o.probe);
@@ -220,6 +235,9 @@ void convert(const std::vector<std::string> &arguments)
             argv.push_back(std::string(dir) + "convert");
     if (argv.empty())
         throw std::runtime_error("convert is not installed (Debian package imagemagick)");
+    // No time stamps in the file (PNG's tIME and date chunks; GIF has
+    // none), so the same picture is the same bytes.
+    argv.insert(argv.end(), {"-define", "png:exclude-chunks=date,time"});
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     ChildProcess encoder(argv, environmentWithout({}));
     const std::optional<ExitStatus> status = encoder.waitFor(120s);
@@ -253,6 +271,7 @@ int snapshot(const Options &o, Watchdog &dog)
     launch.arguments = {"-geometry", "+0+0"};
     launch.arguments.insert(launch.arguments.end(), o.glutArguments.begin(), o.glutArguments.end());
     launch.countsFrames = !o.probe.empty();
+    launch.holdAfterIdles = std::uint64_t(o.idles);
     launch.server = &server;
     dog.step("starting " + o.name, 60s);
     ViewerRun run(facts, launch);
@@ -275,7 +294,9 @@ int snapshot(const Options &o, Watchdog &dog)
     }
 
     dog.step("waiting before the first picture", frameBound + std::chrono::seconds(long(o.after)));
-    if (o.afterFrames > 0)
+    if (o.idles > 0)
+        run.waitHeld();
+    else if (o.afterFrames > 0)
         run.waitFrames(std::uint64_t(o.afterFrames) + 1);
     else
         pause(o.after);
@@ -289,8 +310,8 @@ int snapshot(const Options &o, Watchdog &dog)
     // longer one flat colour.
     dog.step("taking the first picture", 30s);
     alive("before its picture was taken");
-    Image first = run.x().grab(run.window());
-    for (int i = 0; i < 50 && flat(first); ++i) {
+    Image first = o.idles > 0 ? run.heldGrab() : run.x().grab(run.window());
+    for (int i = 0; i < 50 && o.idles == 0 && flat(first); ++i) {
         pause(0.1);
         alive("before its picture was taken");
         first = run.x().grab(run.window());
@@ -329,18 +350,20 @@ int snapshot(const Options &o, Watchdog &dog)
         for (long i = 1; i < o.frames; ++i) {
             dog.step("taking picture " + std::to_string(i + 1) + " of " + std::to_string(o.frames),
                      frameBound + std::chrono::seconds(long(o.interval)));
-            if (o.intervalFrames > 0)
+            if (o.idleStep > 0)
+                run.holdAfter(std::uint64_t(o.idles + i * o.idleStep));
+            else if (o.intervalFrames > 0)
                 run.waitFrames(std::uint64_t(o.intervalFrames) + 1);
             else
                 pause(o.interval);
             alive("before its picture was taken");
-            run.x().grab(run.window()).save(name(i));
+            (o.idleStep > 0 ? run.heldGrab() : run.x().grab(run.window())).save(name(i));
             files.push_back(name(i));
         }
         alive("while its picture was taken");
         // The GIF plays at the pace the frames were taken; delay in 1/100 s.
-        long delay = 10;
-        if (o.frames > 1) {
+        long delay = o.delay > 0 ? o.delay : 10;
+        if (o.delay == 0 && o.idleStep == 0 && o.frames > 1) {
             const auto taken = std::chrono::duration_cast<std::chrono::nanoseconds>(
                 std::chrono::steady_clock::now() - start);
             delay = std::max(2L, long(taken.count() / (o.frames - 1) / 10000000));

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace wintest {
+namespace window_harness {
 
 struct ExitStatus {
     bool exited = false;  // false: ended by a signal
@@ -68,4 +68,4 @@ std::vector<std::string> environmentWithout(const std::vector<std::string> &name
 void setVariable(std::vector<std::string> &env, const std::string &name, const std::string &value);
 std::optional<std::string> variable(const std::vector<std::string> &env, const std::string &name);
 
-}  // namespace wintest
+}  // namespace window_harness

@@ -5,13 +5,13 @@
 // fixed number of frames), and the time from navigation to the first frame
 // drawn. Build the
 // site (scripts/web) and the tools (scripts/web-test-tools) first.
-// usage: tests/web/rates.cjs chromium|firefox|webkit [RUNS]
+// usage: harness/browser/rates.cjs chromium|firefox|webkit [RUNS]
 "use strict";
 
 const engines = require("./engines.cjs");
 const [engine, runsText = "1"] = process.argv.slice(2);
 if (!Object.hasOwn(engines, engine ?? "") || !/^[1-9][0-9]*$/.test(runsText)) {
-    console.error("usage: tests/web/rates.cjs chromium|firefox|webkit [RUNS]");
+    console.error("usage: harness/browser/rates.cjs chromium|firefox|webkit [RUNS]");
     process.exit(2);
 }
 

@@ -15,7 +15,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace wintest {
+namespace window_harness {
 
 namespace {
 
@@ -228,4 +228,4 @@ void PrintTo(const ViewerFacts &facts, std::ostream *out)
     *out << facts.name;
 }
 
-}  // namespace wintest
+}  // namespace window_harness

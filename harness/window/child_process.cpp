@@ -15,7 +15,7 @@
 
 extern char **environ;
 
-namespace wintest {
+namespace window_harness {
 
 std::string ExitStatus::describe() const
 {
@@ -202,4 +202,4 @@ std::optional<std::string> variable(const std::vector<std::string> &env, const s
     return std::nullopt;
 }
 
-}  // namespace wintest
+}  // namespace window_harness

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace wintest {
+namespace window_harness {
 
 // Generous, for a two-core machine running several of these at once under
 // the sanitizers: a healthy program beats them by orders of magnitude.
@@ -115,4 +115,4 @@ private:
     bool countsFrames_ = true;
 };
 
-}  // namespace wintest
+}  // namespace window_harness

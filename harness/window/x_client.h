@@ -12,7 +12,7 @@
 struct _XDisplay;  // Xlib's Display, kept out of here: its macros (None,
                    // Bool, Status) break GoogleTest's headers
 
-namespace wintest {
+namespace window_harness {
 
 using XWindow = unsigned long;  // Xlib's Window and KeySym
 using XKeySym = unsigned long;
@@ -121,4 +121,4 @@ private:
     size_t windowsMade_ = 0;
 };
 
-}  // namespace wintest
+}  // namespace window_harness

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace wintest {
+namespace window_harness {
 
 // The probe's environment: the descriptor of the shared record (the harness
 // passes it as descriptor 3), and the library the harness preloads.
@@ -73,4 +73,4 @@ static_assert(offsetof(ProbeRecord, frames) == 0 && offsetof(ProbeRecord, idles)
               offsetof(ProbeRecord, withheldIdles) == 2264 + 8 * timedFrames);
 static_assert(sizeof(ProbeRecord) == 2272 + 8 * timedFrames);
 
-}  // namespace wintest
+}  // namespace window_harness

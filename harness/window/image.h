@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace wintest {
+namespace window_harness {
 
 struct Rgb {
     int r, g, b;  // 0..255
@@ -45,4 +45,4 @@ double agreement(const Image &a, const Image &b, int tolerance);
 // status: 0, 1 for a picture that cannot be read, 2 for a usage error.
 int pictureCommand(const std::vector<std::string> &args, const std::string &tool);
 
-}  // namespace wintest
+}  // namespace window_harness
