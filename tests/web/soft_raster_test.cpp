@@ -3,7 +3,7 @@
 // on a private Xvfb: pixel for pixel where GL fixes the rule (fill rule,
 // diamond exit, square points, depth less, clears), within a stated
 // tolerance where GL leaves the rounding to the implementation.
-#include "harness/x_server.h"
+#include "x_server.h"
 #include "web/soft_raster.h"
 
 #include <GL/freeglut.h>
@@ -75,7 +75,7 @@ class SoftRaster : public ::testing::TestWithParam<Case> {
 protected:
     static void SetUpTestSuite()
     {
-        server = std::make_unique<wintest::PrivateXServer>(640, 480, wintest::Desktop::bare);
+        server = std::make_unique<window_harness::PrivateXServer>(640, 480, window_harness::Desktop::bare);
         setenv("DISPLAY", server->displayName().c_str(), 1);
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
         setenv("GALLIUM_DRIVER", "llvmpipe", 1);
@@ -152,10 +152,10 @@ protected:
         return out;
     }
 
-    static std::unique_ptr<wintest::PrivateXServer> server;
+    static std::unique_ptr<window_harness::PrivateXServer> server;
 };
 
-std::unique_ptr<wintest::PrivateXServer> SoftRaster::server;
+std::unique_ptr<window_harness::PrivateXServer> SoftRaster::server;
 
 // The picture as rows of characters, a letter per colour met, for a
 // failure's message.

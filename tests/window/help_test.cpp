@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-namespace wintest {
+namespace window_harness {
 namespace {
 
 const facts::Viewer &tableOf(const ViewerFacts &facts)
@@ -90,4 +90,4 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
-}  // namespace wintest
+}  // namespace window_harness

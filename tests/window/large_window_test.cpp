@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
-namespace wintest {
+namespace window_harness {
 namespace {
 
 // Resident memory of a process in MiB, from /proc/PID/status's VmRSS (kB).
@@ -86,4 +86,4 @@ TEST_P(LargeWindow, KeepsNoMoreThanItsBoundOnceBackAtItsOwnSize)
 INSTANTIATE_TEST_SUITE_P(Viewers, LargeWindow, testing::ValuesIn(allViewers()), viewerTestName);
 
 }  // namespace
-}  // namespace wintest
+}  // namespace window_harness
