@@ -28,15 +28,22 @@ foreach(program IN LISTS VIEWERS_PROGRAMS)
   list(APPEND VIEWERS_TABLES ${VIEWERS_TABLES_ROOT}/${program}/facts.json)
 endforeach()
 
-# viewer_facts_make(TARGET FILE...): makes each FILE, given as
-# "TEMPLATE|OUTPUT" or "TEMPLATE|OUTPUT|PROGRAM" (the template written once
-# for that program), in one run of viewer_facts; TARGET, built by default,
-# stands for them all. Templates are named from the repository's top.
+# viewer_facts_make(TARGET FILE... [TABLE VIEWERS_JSON TABLES FACTS_JSON...]):
+# makes each FILE, given as "TEMPLATE|OUTPUT" or "TEMPLATE|OUTPUT|PROGRAM"
+# (the template written once for that program), in one run of viewer_facts;
+# TARGET, built by default, stands for them all. Templates are named from the
+# repository's top. TABLE and TABLES give other tables than the project's
+# (the generator's tests' hostile ones).
 function(viewer_facts_make target)
+  cmake_parse_arguments(arg "" "TABLE" "TABLES" ${ARGN})
+  if(NOT arg_TABLE)
+    set(arg_TABLE ${VIEWERS_TABLE})
+    set(arg_TABLES ${VIEWERS_TABLES})
+  endif()
   set(arguments)
   set(outputs)
   set(templates)
-  foreach(file IN LISTS ARGN)
+  foreach(file IN LISTS arg_UNPARSED_ARGUMENTS)
     string(REPLACE "|" ";" fields "${file}")
     list(LENGTH fields n)
     list(GET fields 0 template)
@@ -50,8 +57,8 @@ function(viewer_facts_make target)
     list(APPEND templates ${VIEWERS_TABLES_ROOT}/${template})
   endforeach()
   add_custom_command(OUTPUT ${outputs}
-    COMMAND ${VIEWER_FACTS_COMMAND} ${VIEWERS_TABLE} ${arguments}
-    DEPENDS ${viewer_facts_depends} ${VIEWERS_TABLES} ${templates}
+    COMMAND ${VIEWER_FACTS_COMMAND} ${arg_TABLE} ${arguments}
+    DEPENDS ${viewer_facts_depends} ${arg_TABLES} ${templates}
     COMMENT "Making the files of the facts tables (viewer_facts)"
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${outputs})

@@ -47,8 +47,9 @@ function startViewer(program) {
         return;
     }
     // Start-up: the canvas's own context first, then the module's download
-    // and compile at once, beside its script's (preloaded by the page's
-    // head). The context is made here with what GLUT asks for the
+    // and compile at once. Its script is not preloaded from the page's head:
+    // Firefox then never tells the script element that a preloaded download
+    // broke off, and the page could not say so. The context is made here with what GLUT asks for the
     // programs' display mode (RGB, double-buffered, depth; GLUT's request is
     // held to it below), so that no probe context is made. Without WebGL
     // the module draws each frame itself (software.js says why beside the
