@@ -127,7 +127,7 @@ protected:
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, up.data());
         for (int y = 0; y < H; ++y)
-            std::copy_n(&up[(H - 1 - y) * W * 4], W * 4, &down[y * W * 4]);
+            std::copy_n(&up[size_t((H - 1 - y) * W * 4)], W * 4, &down[size_t(y * W * 4)]);
         return down;
     }
 
@@ -165,7 +165,8 @@ std::string drawing(const std::vector<uint8_t> &p)
     std::ostringstream s;
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
-            uint32_t c = p[(y * W + x) * 4] | p[(y * W + x) * 4 + 1] << 8 | p[(y * W + x) * 4 + 2] << 16;
+            const size_t at = size_t(y * W + x) * 4;
+            const uint32_t c = uint32_t(p[at]) | uint32_t(p[at + 1]) << 8 | uint32_t(p[at + 2]) << 16;
             size_t k = 0;
             while (k < seen.size() && seen[k] != c)
                 ++k;
@@ -185,7 +186,7 @@ void agrees(const Case &c, const std::vector<uint8_t> &expected, const std::vect
     for (int i = 0; i < W * H; ++i) {
         int d = 0;
         for (int k = 0; k < 3; ++k)
-            d = std::max(d, std::abs(expected[i * 4 + k] - observed[i * 4 + k]));
+            d = std::max(d, std::abs(expected[size_t(i * 4 + k)] - observed[size_t(i * 4 + k)]));
         worst = std::max(worst, d);
         if (d > c.tolerance) {
             if (++off <= 8)
