@@ -11,19 +11,6 @@ namespace {
 
 const char *const usage = "usage: viewer_facts PROJECT_TABLE [--for PROGRAM] TEMPLATE OUTPUT ...";
 
-std::string readTemplate(const std::string &path)
-{
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        throw facts::TemplateError(path + ": cannot be read");
-    std::string text;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
-        text.append(buf, n);
-    std::fclose(f);
-    return text;
-}
-
 void say(const std::string &line)
 {
     std::fprintf(stderr, "%s\n", line.c_str());
@@ -84,7 +71,7 @@ int main(int argc, char **argv)
             }
             const std::string templ = argv[i], output = argv[i + 1];
             i += 2;
-            const std::string text = readTemplate(templ);
+            const std::string text = facts::readFile(templ);
             const facts::Format format = facts::formatOfTemplate(templ);
             writeFile(output, program ? facts::render(text, templ, format, *program, {&root})
                                       : facts::render(text, templ, format, root));

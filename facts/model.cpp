@@ -8,8 +8,6 @@
 
 namespace facts {
 
-namespace {
-
 std::string readFile(const std::string &path)
 {
     std::FILE *f = std::fopen(path.c_str(), "rb");
@@ -22,6 +20,9 @@ std::string readFile(const std::string &path)
     std::fclose(f);
     return text;
 }
+
+namespace {
+
 
 struct Table {
     const Value &v;

@@ -9,6 +9,9 @@
 
 namespace facts {
 
+// The whole of a file, as bytes; throws JsonError when it cannot be read.
+std::string readFile(const std::string &path);
+
 // Reads PROJECT_TABLE and the table of each program it lists (NAME/facts.json
 // beside it); throws JsonError naming the file and the fact that is wrong.
 Value loadTables(const std::string &projectTable);

@@ -125,10 +125,10 @@ TEST(ProgramName, IsArgvZerosLastPartOrTheTablesName)
 
 // A small table of its own: keys doing the same share a line, in order.
 constexpr facts::Key fixtureKeys[] = {
-    {.key = 'a', .words = "go", .ownWords = "go", .does = "step"},
-    {.key = 'b', .words = "go", .ownWords = "go", .does = "step"},
-    {.key = 'c', .words = "stop here", .ownWords = "stop here", .does = "stop"},
-    {.key = 'd', .words = "go", .ownWords = "go", .does = "step"},
+    {.key = 'a', .words = "go", .ownWords = "go", .does = "step", .step = {}, .radius = {}, .axis = 0},
+    {.key = 'b', .words = "go", .ownWords = "go", .does = "step", .step = {}, .radius = {}, .axis = 0},
+    {.key = 'c', .words = "stop here", .ownWords = "stop here", .does = "stop", .step = {}, .radius = {}, .axis = 0},
+    {.key = 'd', .words = "go", .ownWords = "go", .does = "step", .step = {}, .radius = {}, .axis = 0},
 };
 constexpr facts::Viewer fixture{.program = "fix",
                                 .file = "fix/facts.json",
@@ -138,10 +138,13 @@ constexpr facts::Viewer fixture{.program = "fix",
                                 .height = 200,
                                 .backgroundWords = "grey",
                                 .background = {0.5f, 0.5f, 0.5f},
+                                .backgroundFraction = -1,
+                                .colours = {},
                                 .eitherCase = false,
                                 .keys = fixtureKeys,
                                 .startAxis = 'y',
-                                .stopKeys = "c"};
+                                .stopKeys = "c",
+                                .goKey = 0};
 
 TEST(UsageText, ListsTheTablesKeysAndTheManualWhereThereIsOne)
 {

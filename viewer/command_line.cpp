@@ -148,29 +148,27 @@ bool geometryReads(std::string_view text)
     if (i < text.size() && text[i] == '=')
         ++i;
     const auto at = [&](size_t k) { return k < text.size() ? text[k] : '\0'; };
-    if (at(i) != '+' && at(i) != '-' && at(i) != 'x') {  // a size may not begin with 'X'
+    // The digits at i, stepped over; false where there are none.
+    const auto number = [&] {
         const size_t n = readInteger(text.substr(i));
-        if (n == 0)
-            return false;
         i += n;
-        read = true;
+        read = read || n > 0;
+        return n > 0;
+    };
+    if (at(i) != '+' && at(i) != '-' && at(i) != 'x') {  // a size may not begin with 'X'
+        if (!number())
+            return false;
     }
     if (at(i) == 'x' || at(i) == 'X') {
         ++i;
-        const size_t n = readInteger(text.substr(i));
-        if (n == 0)
+        if (!number())
             return false;
-        i += n;
-        read = true;
     }
     // An x offset, then perhaps a y offset, each after its own sign.
     for (int coordinate = 0; coordinate < 2 && (at(i) == '+' || at(i) == '-'); ++coordinate) {
         ++i;
-        const size_t n = readInteger(text.substr(i));
-        if (n == 0)
+        if (!number())
             return false;
-        i += n;
-        read = true;
     }
     return read && i == text.size();
 }
