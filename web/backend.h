@@ -35,9 +35,12 @@ typedef struct {
 
 typedef struct {
     const char *name;
-    /* Called once before the first frame: NULL when ready, else why the
-     * backend cannot draw (told to the page). */
-    const char *(*prepare)(void);
+    /* Called once, when the backend is chosen: what it draws with asked
+     * for, without waiting on the browser. */
+    void (*prepare)(void);
+    /* Called once before the first frame: NULL when it can draw, else why
+     * not (told to the page). */
+    const char *(*ready)(void);
     /* How many matrices one draw may name; the plan is made for it. */
     int (*slots)(void);
     void (*draw)(const FrameToDraw *frame);

@@ -54,7 +54,8 @@ int softwareDraws(void)
 
 EMSCRIPTEN_KEEPALIVE void web_draw_in_software(void) { soft.asked = 1; }
 
-static const char *prepare(void) { return NULL; }
+static void prepare(void) {}
+static const char *ready(void) { return NULL; }
 
 /* The plan is not drawn from: runs are drawn one by one. */
 static int slots(void) { return 1; }
@@ -88,6 +89,6 @@ static void draw(const FrameToDraw *frame)
 
 const Backend *softwareBackend(void)
 {
-    static const Backend backend = {"software", prepare, slots, draw, viewport};
+    static const Backend backend = {"software", prepare, ready, slots, draw, viewport};
     return &backend;
 }

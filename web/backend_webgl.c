@@ -48,7 +48,7 @@ typedef union {
  * gathered into the scratch buffer and drawn with the matrix of slot 0. */
 static struct {
     int slots, wideIndices;
-    GLuint program, vertexBuffer, indexBuffer, scratchBuffer;
+    GLuint vertexShader, fragmentShader, program, vertexBuffer, indexBuffer, scratchBuffer;
     Vertex *scratch;
     size_t scratchCapacity;
     uint32_t matrix; /* the frame's matrix in slot 0 when gathering */
@@ -79,8 +79,9 @@ static void play(void)
     gpu.calls.count = 0;
 }
 
-/* The shader, or 0 with why it was rejected. */
-static GLuint shader(GLenum type, const char *source, const char *name)
+/* The shader compiled; whether it was is asked only if the program does
+ * not link (ready). */
+static GLuint shader(GLenum type, const char *source)
 {
     char defined[32];
     snprintf(defined, sizeof defined, "#define SLOTS %d\n", gpu.slots);
@@ -88,18 +89,13 @@ static GLuint shader(GLenum type, const char *source, const char *name)
     const GLuint s = glCreateShader(type);
     glShaderSource(s, 2, sources, NULL);
     glCompileShader(s);
-    GLint compiled = GL_FALSE;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &compiled);
-    if (compiled)
-        return s;
-    char log[512] = "";
-    glGetShaderInfoLog(s, sizeof log, NULL, log);
-    snprintf(gpu.why, sizeof gpu.why, "the browser's WebGL rejected the %s shader (%s)", name,
-             log[0] ? log : "no reason given");
-    return 0;
+    return s;
 }
 
-static const char *prepare(void)
+/* The program and buffers asked for when the backend is chosen (at the
+ * programs' first glViewport), without waiting on WebGL: the browser
+ * compiles and links while the module goes on to its first frame. */
+static void prepare(void)
 {
     /* Four uniform vectors a matrix, some kept for the point size; WebGL
      * gives at least 128. */
@@ -110,26 +106,15 @@ static const char *prepare(void)
         gpu.slots = MOST_SLOTS;
     if (gpu.slots < 1)
         gpu.slots = 1;
-    const GLuint vertex = shader(GL_VERTEX_SHADER, vertexShader, "vertex");
-    const GLuint fragment = vertex ? shader(GL_FRAGMENT_SHADER, fragmentShader, "fragment") : 0;
-    if (!fragment)
-        return gpu.why;
+    gpu.vertexShader = shader(GL_VERTEX_SHADER, vertexShader);
+    gpu.fragmentShader = shader(GL_FRAGMENT_SHADER, fragmentShader);
     gpu.program = glCreateProgram();
-    glAttachShader(gpu.program, vertex);
-    glAttachShader(gpu.program, fragment);
+    glAttachShader(gpu.program, gpu.vertexShader);
+    glAttachShader(gpu.program, gpu.fragmentShader);
     glBindAttribLocation(gpu.program, 0, "position");
     glBindAttribLocation(gpu.program, 1, "colour");
     glBindAttribLocation(gpu.program, 2, "slot");
     glLinkProgram(gpu.program);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(gpu.program, GL_LINK_STATUS, &linked);
-    if (!linked) {
-        char log[512] = "";
-        glGetProgramInfoLog(gpu.program, sizeof log, NULL, log);
-        snprintf(gpu.why, sizeof gpu.why, "the browser's WebGL could not link the shaders (%s)",
-                 log[0] ? log : "no reason given");
-        return gpu.why;
-    }
     glUseProgram(gpu.program);
     glGenBuffers(1, &gpu.vertexBuffer);
     glGenBuffers(1, &gpu.indexBuffer);
@@ -157,7 +142,35 @@ static const char *prepare(void)
     gpu.matrix = UINT32_MAX;
     gpu.depthTest = GL_FALSE;
     gpu.pointSize = 0;
-    return NULL;
+}
+
+/* Asked once, before the first frame is drawn: one wait on WebGL, for the
+ * link; the shaders' compile status only when it failed, to say which. */
+static const char *ready(void)
+{
+    GLint linked = GL_FALSE;
+    glGetProgramiv(gpu.program, GL_LINK_STATUS, &linked);
+    if (linked)
+        return NULL;
+    char log[512] = "";
+    const struct {
+        GLuint shader;
+        const char *name;
+    } shaders[] = {{gpu.vertexShader, "vertex"}, {gpu.fragmentShader, "fragment"}};
+    for (size_t i = 0; i < sizeof shaders / sizeof *shaders; ++i) {
+        GLint compiled = GL_FALSE;
+        glGetShaderiv(shaders[i].shader, GL_COMPILE_STATUS, &compiled);
+        if (compiled)
+            continue;
+        glGetShaderInfoLog(shaders[i].shader, sizeof log, NULL, log);
+        snprintf(gpu.why, sizeof gpu.why, "the browser's WebGL rejected the %s shader (%s)",
+                 shaders[i].name, log[0] ? log : "no reason given");
+        return gpu.why;
+    }
+    glGetProgramInfoLog(gpu.program, sizeof log, NULL, log);
+    snprintf(gpu.why, sizeof gpu.why, "the browser's WebGL could not link the shaders (%s)",
+             log[0] ? log : "no reason given");
+    return gpu.why;
 }
 
 static int slots(void) { return gpu.slots; }
@@ -276,6 +289,6 @@ static void viewport(int x, int y, int width, int height) { glViewport(x, y, wid
 
 const Backend *webglBackend(void)
 {
-    static const Backend backend = {"WebGL", prepare, slots, draw, viewport};
+    static const Backend backend = {"WebGL", prepare, ready, slots, draw, viewport};
     return &backend;
 }

@@ -49,7 +49,7 @@ static struct {
     Recorder recorder;
     ShapeStore store;
     Plan plan;
-    const Backend *backend;
+    const Backend *backend; /* none until the first viewport or frame chooses one */
     int prepared;
     void (*display)(void);
 } layer;
@@ -59,7 +59,6 @@ __attribute__((constructor)) static void startLayer(void)
     matrixStacksInit(&layer.matrices);
     recorderInit(&layer.recorder, &layer.matrices);
     storeInit(&layer.store);
-    layer.backend = webglBackend();
 }
 
 /* A call GL would refuse with an error, or that no program here makes: it
@@ -247,13 +246,15 @@ void webClearColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a)
 void webClear(GLbitfield mask) { told("glClear", recorderClear(&layer.recorder, mask)); }
 
 /* The backend to draw with now: WebGL's, or the software one from when the
- * canvas has no WebGL context (prepared again on a change). */
+ * canvas has no WebGL context (prepared again on a change, at once, so
+ * that the browser has made it ready by the first frame). */
 static const Backend *backendNow(void)
 {
     const Backend *now = softwareDraws() ? softwareBackend() : webglBackend();
     if (now != layer.backend) {
         layer.backend = now;
         layer.prepared = 0;
+        now->prepare();
     }
     return now;
 }
@@ -409,12 +410,12 @@ void webWireTeapot(double size) { drawGlutShape(SHAPE_WIRE_TEAPOT, size, 0, 0); 
 
 /* ---- The frame's end ---- */
 
-/* Whether the backend can draw: prepared before the first frame, and the
+/* Whether the backend can draw: asked before its first frame, and the
  * page told why if it cannot. */
 static int backendReady(void)
 {
     if (!layer.prepared) {
-        const char *why = layer.backend->prepare();
+        const char *why = layer.backend->ready();
         layer.prepared = why ? -1 : 1;
         if (why)
             layerStopped(why);

@@ -1,6 +1,7 @@
 // GLUT's loop for the page, in place of Emscripten's timer: one animation-frame
 // callback a frame makes the idle calls the time since the last one holds, at
-// one fixed cadence, then the display. The rest of GLUT is Emscripten's.
+// one fixed cadence, then the display, in one call of glut_loop.c. The rest
+// of GLUT is Emscripten's.
 mergeInto(LibraryManager.library, {
   // How many idle calls a frame makes; no window in it, so that
   // tests/web/loop.test.cjs can hold it to its figures.
@@ -26,14 +27,15 @@ mergeInto(LibraryManager.library, {
     },
   },
 
-  $glutLoop__deps: ['$glutPace', '$GLUT', '$handleException'],
+  $glutLoop__deps: ['$glutPace', '$handleException', 'web_glut_frame'],
   $glutLoop__postset: 'Module["glutLoop"] = glutLoop.tally = ' +
     '{cadence: glutPace.cadence, most: glutPace.most, idleCalls: 0, frames: 0};',
   $glutLoop: {
-    // When the next idle call is due, on the frames' clock.
+    // When the next idle call is due, on the frames' clock, while an idle
+    // handler is set.
     next: 0,
+    idling: false,
     requested: false,
-    redisplay: false,
     // Set by an uncaught error in a handler: the loop ends there, as
     // Emscripten's timer did.
     stopped: false,
@@ -46,63 +48,61 @@ mergeInto(LibraryManager.library, {
       glutLoop.requested = true;
       requestAnimationFrame(glutLoop.frame);
     },
-    idle: function(calls) {
-      for (var i = 0; i < calls && GLUT.idleFunc; ++i) {
-        getWasmTableEntry(GLUT.idleFunc)();
-        ++glutLoop.tally.idleCalls;
-      }
-    },
-    // One try for the frame's calls, where Emscripten's runIter and
-    // callUserCallback took one a call and a closure each.
+    // The frame's handlers in one call of the module (glut_loop.c), with
+    // the page's preMainLoop before it (false: the display is not drawn)
+    // and its postMainLoop after a display, as Emscripten's loop calls
+    // them; all in one try.
     frame: function(now) {
       glutLoop.requested = false;
       if (glutLoop.stopped || ABORT)
         return;
+      var calls = 0;
+      if (glutLoop.idling) {
+        var due = glutPace.due(glutLoop.next, now);
+        glutLoop.next = due.next;
+        calls = due.calls;
+      }
+      var again = true;
       try {
-        if (GLUT.idleFunc) {
-          var due = glutPace.due(glutLoop.next, now);
-          glutLoop.next = due.next;
-          glutLoop.idle(due.calls);
-        }
-        if (glutLoop.redisplay && GLUT.displayFunc) {
-          glutLoop.redisplay = false;
+        var mayDisplay = !Module['preMainLoop'] || Module['preMainLoop']() !== false;
+        var made = _web_glut_frame(calls, mayDisplay);
+        glutLoop.tally.idleCalls += made >> 2;
+        again = (made & 2) !== 0;
+        if (made & 1) {
           ++glutLoop.tally.frames;
-          // The page's preMainLoop (false skips the display) and
-          // postMainLoop around it, as Emscripten's loop calls them.
-          if (!Module['preMainLoop'] || Module['preMainLoop']() !== false) {
-            getWasmTableEntry(GLUT.displayFunc)();
-            if (Module['postMainLoop'])
-              Module['postMainLoop']();
-          }
+          if (mayDisplay && Module['postMainLoop'])
+            Module['postMainLoop']();
         }
       } catch (e) {
         glutLoop.stopped = e !== 'unwind';
         handleException(e);
       }
-      if (GLUT.idleFunc || glutLoop.redisplay)
+      if (again)
         glutLoop.request();
     },
   },
 
-  glutIdleFunc__proxy: 'sync',
-  glutIdleFunc__deps: ['$glutLoop', '$glutPace', '$GLUT'],
-  glutIdleFunc__sig: 'vi',
-  glutIdleFunc: function(func) {
+  // glut_loop.c's: an idle handler set or cleared, a frame wanted.
+  glutLoopIdle__deps: ['$glutLoop', '$glutPace'],
+  glutLoopIdle__sig: 'vii',
+  glutLoopIdle: function(set, fresh) {
     // The clock starts with the handler: the first call is due a cadence on.
-    if (func && !GLUT.idleFunc)
+    if (fresh)
       glutLoop.next = performance.now() + glutPace.cadence;
-    GLUT.idleFunc = func;
-    if (func)
+    glutLoop.idling = !!set;
+    if (set)
       glutLoop.request();
   },
+  glutLoopRequest__deps: ['$glutLoop'],
+  glutLoopRequest__sig: 'v',
+  glutLoopRequest: function() {
+    glutLoop.request();
+  },
 
-  glutPostRedisplay__proxy: 'sync',
-  glutPostRedisplay__deps: ['$glutLoop', '$GLUT'],
+  // Emscripten's GLUT posts redisplays from JavaScript too.
+  glutPostRedisplay__deps: ['web_glut_post_redisplay'],
   glutPostRedisplay__sig: 'v',
   glutPostRedisplay: function() {
-    if (!GLUT.displayFunc)
-      return;
-    glutLoop.redisplay = true;
-    glutLoop.request();
+    _web_glut_post_redisplay();
   },
 });

@@ -66,7 +66,7 @@ function preloaded(url, source) {
 // graphics card); program names the engine's program (the browser, or
 // WebKit's driver) in place of the one its variable in engines.cjs names or
 // the one found on PATH.
-async function startBrowser({webgl = true, javascript = true, program, gpu} = {}) {
+async function startBrowser({webgl = true, javascript = true, program, gpu, fineClock} = {}) {
     const pages = Object.keys(viewers).flatMap((p) => [`${p}.html`, `${p}.js`, `${p}.wasm`]);
     for (const file of ["index.html", ...pages])
         assert.ok(fs.existsSync(path.join(site, file)), `${file} is not in ${site}: run scripts/web`);
@@ -84,7 +84,7 @@ async function startBrowser({webgl = true, javascript = true, program, gpu} = {}
     let browser;
     try {
         const executable = program ?? process.env[facts.variable] ?? onPath(facts.program);
-        browser = await driver.launch(engine, {executable, windowSize, webgl, javascript, preloaded, gpu});
+        browser = await driver.launch(engine, {executable, windowSize, webgl, javascript, preloaded, gpu, fineClock});
     } catch (e) {
         await new Promise((resolve) => server.close(resolve));
         throw new Error(`${engine} did not start: ${e.message}`);

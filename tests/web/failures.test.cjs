@@ -70,13 +70,28 @@ const starts = [
         };
     }, says: "stopped: Error: the canvas gives no 2D context to draw on in software"},
     // WebGL rejects the layer's shaders, as a driver may: the layer checks
-    // their compile and link status and says why.
+    // the link status, and where the program did not link, the shaders'
+    // compile status, and says why. A shader that does not compile leaves
+    // the program unlinked.
     {what: "WebGL rejects the layer's vertex shader", before: () => {
-        const get = WebGLRenderingContext.prototype.getShaderParameter;
-        WebGLRenderingContext.prototype.getShaderParameter = function (shader, name) {
-            return name === this.COMPILE_STATUS ? false : get.call(this, shader, name);
+        const gl = WebGLRenderingContext.prototype;
+        const getShader = gl.getShaderParameter;
+        const vertex = new WeakSet();
+        const create = gl.createShader;
+        gl.createShader = function (type) {
+            const shader = create.call(this, type);
+            if (type === this.VERTEX_SHADER)
+                vertex.add(shader);
+            return shader;
         };
-        WebGLRenderingContext.prototype.getShaderInfoLog = () => "ERROR: 0:4: a planted rejection";
+        gl.getShaderParameter = function (shader, name) {
+            return name === this.COMPILE_STATUS && vertex.has(shader) ? false : getShader.call(this, shader, name);
+        };
+        gl.getShaderInfoLog = () => "ERROR: 0:4: a planted rejection";
+        const getProgram = gl.getProgramParameter;
+        gl.getProgramParameter = function (program, name) {
+            return name === this.LINK_STATUS ? false : getProgram.call(this, program, name);
+        };
     }, says: "stopped: the browser's WebGL rejected the vertex shader \\(ERROR: 0:4: a planted rejection\\)"},
     {what: "WebGL cannot link the layer's shaders", before: () => {
         const get = WebGLRenderingContext.prototype.getProgramParameter;

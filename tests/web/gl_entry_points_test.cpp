@@ -14,19 +14,23 @@
 namespace {
 
 // What the backend was handed: each frame as its runs' kinds and the
-// matrices they name, each viewport, and how often it was prepared.
+// matrices they name, each viewport, how often it was prepared and asked
+// whether it is ready.
 struct Handed {
     int prepared = 0;
+    int readied = 0;
     std::vector<std::string> frames;
     std::vector<std::vector<Matrix>> matrices;
     std::vector<std::string> viewports;
-    const char *refusal = nullptr; // prepare's answer
+    const char *refusal = nullptr; // ready's answer
     std::string stopped;
 } handed;
 
-const char *prepare()
+void prepare() { ++handed.prepared; }
+
+const char *ready()
 {
-    ++handed.prepared;
+    ++handed.readied;
     return handed.refusal;
 }
 
@@ -66,7 +70,7 @@ float movedBy(const Matrix &m) { return m.m[12]; }
 // The layer's backend and the page's message, as backend.h names them.
 extern "C" const Backend *webglBackend(void)
 {
-    static const Backend backend = {"kept", prepare, slots, draw, viewport};
+    static const Backend backend = {"kept", prepare, ready, slots, draw, viewport};
     return &backend;
 }
 
@@ -86,7 +90,8 @@ extern "C" const Backend *softwareBackend(void)
 {
     static const Backend backend = {
         "software",
-        [] { return ++softwarePrepared, static_cast<const char *>(nullptr); },
+        [] { ++softwarePrepared; },
+        [] { return static_cast<const char *>(nullptr); },
         [] { return 1; },
         [](const FrameToDraw *frame) { softwareFrames.push_back(std::to_string(frame->runCount) + " runs"); },
         [](int x, int y, int width, int height) {
@@ -178,7 +183,8 @@ TEST(GlEntryPoints, DrawWhatWasDrawnBeforeAViewportInTheViewportBefore)
     glFlush();
     EXPECT_EQ(handed.frames, (std::vector<std::string>{"clear points1@m0", "points1@m0"}));
     EXPECT_EQ(handed.viewports, (std::vector<std::string>{"10 20 300 400"}));
-    EXPECT_EQ(handed.prepared, 1) << "the backend is prepared once, before the first frame";
+    EXPECT_EQ(handed.prepared, 1) << "the backend is prepared once, when it is chosen";
+    EXPECT_EQ(handed.readied, 1) << "the backend is asked once, before its first frame, whether it can draw";
 }
 
 TEST(GlEntryPoints, AnswerForTheColourTheMatricesAndThePointSize)

@@ -3,6 +3,23 @@
 // in the page why it cannot run.
 "use strict";
 
+// The module's download and compile begin from the page's head, before
+// the page is laid out, and run on while it is; startViewer takes them
+// over, and tells a failure met before it ran.
+let begun = null;
+function beginViewer(program) {
+    if (location.protocol === "file:")
+        return;
+    begun = {program, failure: null, tell: null};
+    const stopped = (what) => {
+        if (begun.tell)
+            begun.tell(what);
+        else
+            begun.failure ??= what;
+    };
+    begun.module = startModule(program, stopped);
+}
+
 function startViewer(program) {
     let canvas = document.getElementById("canvas");
     const message = document.getElementById("message");
@@ -46,14 +63,21 @@ function startViewer(program) {
              "folder) and open http://127.0.0.1:8080/" + program + ".html.", {reloadable: false});
         return;
     }
-    // Start-up: the canvas's own context first, then the module's download
-    // and compile at once. Its script is not preloaded from the page's head:
-    // Firefox then never tells the script element that a preloaded download
-    // broke off, and the page could not say so. The context is made here with what GLUT asks for the
-    // programs' display mode (RGB, double-buffered, depth; GLUT's request is
-    // held to it below), so that no probe context is made. Without WebGL
-    // the module draws each frame itself (software.js says why beside the
-    // canvas, once the first frame is drawn).
+    // Start-up: the module's script is asked for first, so that it comes
+    // while the canvas's context is made (it runs only once this function
+    // has returned and window.Module is set). It is a script element, not a
+    // preload from the page's head: Firefox never tells the element that a
+    // preloaded download broke off, and the page could not say so. The
+    // context is made here with what GLUT asks for the programs' display
+    // mode (RGB, double-buffered, depth; GLUT's request is held to it
+    // below), so that no probe context is made. Without WebGL the module
+    // draws each frame itself (software.js says why beside the canvas, once
+    // the first frame is drawn).
+    const script = document.createElement("script");
+    script.src = program + ".js";
+    script.onerror = () => fail(program + " could not start: its script " + program + ".js could not " +
+                                "be downloaded. Check that the site was copied whole and reload the page.");
+    document.body.appendChild(script);
     const contextAttributes = {alpha: false, depth: true, stencil: false, antialias: false};
     let offered = webglOffered(canvas, contextAttributes);
     const drawnBy = (how) => { window.viewerDrawing = how; };
@@ -65,7 +89,12 @@ function startViewer(program) {
             stopped("GLUT asked for a WebGL context unlike the page's (" + unlike.join(", ") + ")");
         return ownContext(type, asked);
     };
-    const download = startModule();
+    const download = begun?.program === program ? begun.module : startModule(program, stopped);
+    if (begun) {
+        begun.tell = stopped;
+        if (begun.failure !== null)
+            stopped(begun.failure);
+    }
 
     // The canvas takes the focus on load, not sooner: focusing lays the
     // page out, which would hold up the module's script here.
@@ -192,45 +221,6 @@ function startViewer(program) {
     window.addEventListener("error", (e) => stopped(String(e.error ?? e.message)));
     window.addEventListener("unhandledrejection", (e) => stopped(String(e.reason?.message ?? e.reason)));
 
-    // The module is fetched and compiled here rather than by Emscripten's
-    // loader, so that each way it can fail is told apart, and before its
-    // script has come. It is compiled while it downloads where the browser
-    // can (a server that names it application/wasm), else once it has come
-    // whole; null once a failure is told.
-    function startModule() {
-        const file = program + ".wasm";
-        const notDownloaded = (e) => {
-            stopped("its module " + file + " could not be downloaded (" + e.message + ")");
-            return null;
-        };
-        const notStarted = (e) => {
-            stopped("its module " + file + " could not be started (" + e + ")");
-            return null;
-        };
-        // What WebAssembly itself rejects is a module that cannot start;
-        // anything else met while streaming is the download breaking off.
-        const wasmError = (e) => e instanceof WebAssembly.CompileError ||
-            e instanceof WebAssembly.LinkError || e instanceof WebAssembly.RuntimeError;
-        const streams = (response) => typeof WebAssembly.compileStreaming === "function" &&
-            (response.headers.get("Content-Type") || "").split(";")[0].trim() === "application/wasm";
-        const compiled = fetch(file).then((response) => {
-            if (!response.ok)
-                throw new Error("HTTP " + response.status + " " + response.statusText);
-            return response;
-        }).catch(notDownloaded).then((response) => {
-            if (!response)
-                return null;
-            if (streams(response))
-                return WebAssembly.compileStreaming(response)
-                    .catch((e) => wasmError(e) ? notStarted(e) : notDownloaded(e));
-            return response.arrayBuffer().catch(notDownloaded).then(
-                (bytes) => bytes && WebAssembly.compile(bytes).catch(notStarted));
-        });
-        return {
-            instantiate: (imports) => compiled.then((m) => m && WebAssembly.instantiate(m, imports)
-                .then((instance) => ({instance, module: m})).catch(notStarted)),
-        };
-    }
     function instantiateWasm(imports, receiveInstance) {
         download.instantiate(imports).then((result) => {
             if (!result)
@@ -294,16 +284,50 @@ function startViewer(program) {
             window.Module.setCanvasSize(Number(b.dataset.width), Number(b.dataset.height));
         afterPress(e);
     });
-
-    const script = document.createElement("script");
-    script.src = program + ".js";
-    script.onerror = () => fail(program + " could not start: its script " + program + ".js could not " +
-                                "be downloaded. Check that the site was copied whole and reload the page.");
-    document.body.appendChild(script);
 }
 
 // Whether a key event is the program's: typed on the canvas (the element
 // with the focus is the event's target), and not Tab, which moves the focus.
 function keyForProgram(e, canvas) {
     return e.target === canvas && e.key !== "Tab";
+}
+
+// The module is fetched and compiled here rather than by Emscripten's
+// loader, so that each way it can fail is told apart, and before its
+// script has come. It is compiled while it downloads where the browser
+// can (a server that names it application/wasm), else once it has come
+// whole; null once a failure is told (stopped(what)).
+function startModule(program, stopped) {
+    const file = program + ".wasm";
+    const notDownloaded = (e) => {
+        stopped("its module " + file + " could not be downloaded (" + e.message + ")");
+        return null;
+    };
+    const notStarted = (e) => {
+        stopped("its module " + file + " could not be started (" + e + ")");
+        return null;
+    };
+    // What WebAssembly itself rejects is a module that cannot start;
+    // anything else met while streaming is the download breaking off.
+    const wasmError = (e) => e instanceof WebAssembly.CompileError ||
+        e instanceof WebAssembly.LinkError || e instanceof WebAssembly.RuntimeError;
+    const streams = (response) => typeof WebAssembly.compileStreaming === "function" &&
+        (response.headers.get("Content-Type") || "").split(";")[0].trim() === "application/wasm";
+    const compiled = fetch(file).then((response) => {
+        if (!response.ok)
+            throw new Error("HTTP " + response.status + " " + response.statusText);
+        return response;
+    }).catch(notDownloaded).then((response) => {
+        if (!response)
+            return null;
+        if (streams(response))
+            return WebAssembly.compileStreaming(response)
+                .catch((e) => wasmError(e) ? notStarted(e) : notDownloaded(e));
+        return response.arrayBuffer().catch(notDownloaded).then(
+            (bytes) => bytes && WebAssembly.compile(bytes).catch(notStarted));
+    });
+    return {
+        instantiate: (imports) => compiled.then((m) => m && WebAssembly.instantiate(m, imports)
+            .then((instance) => ({instance, module: m})).catch(notStarted)),
+    };
 }

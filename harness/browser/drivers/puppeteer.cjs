@@ -37,22 +37,25 @@ const settings = {
         return {executablePath: executable, headless: true, args,
                 ignoreDefaultArgs: ["--enable-automation"], defaultViewport: windowSize};
     },
-    firefox({executable, profile, windowSize, webgl, javascript}) {
+    firefox({executable, profile, windowSize, webgl, javascript, fineClock}) {
         return {browser: "firefox", executablePath: executable, headless: false,
                 defaultViewport: windowSize, args: ["--profile", profile],
                 extraPrefsFirefox: {...(webgl ? {} : {"webgl.disabled": true}),
-                                    ...(javascript ? {} : {"javascript.enabled": false})}};
+                                    ...(javascript ? {} : {"javascript.enabled": false}),
+                                    // performance.now to the microsecond, not the millisecond.
+                                    ...(fineClock ? {"privacy.reduceTimerPrecision": false,
+                                                     "privacy.reduceTimerPrecision.unconditional": false} : {})}};
     },
 };
 
 // The engine's browser, started with the program given; its profile folder
 // goes when the browser is closed or does not start.
-async function launch(engine, {executable, windowSize, webgl, javascript, gpu = false}) {
+async function launch(engine, {executable, windowSize, webgl, javascript, gpu = false, fineClock = false}) {
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), `viewers-${engine}-`));
     const removeProfile = () => fs.rmSync(profile, {recursive: true, force: true});
     let browser;
     try {
-        browser = await puppeteer.launch(settings[engine]({executable, profile, windowSize, webgl, javascript, gpu}));
+        browser = await puppeteer.launch(settings[engine]({executable, profile, windowSize, webgl, javascript, gpu, fineClock}));
     } catch (e) {
         removeProfile();
         throw e;
