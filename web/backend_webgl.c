@@ -97,6 +97,10 @@ static GLuint shader(GLenum type, const char *source)
  * compiles and links while the module goes on to its first frame. */
 static void prepare(void)
 {
+    /* Asked first: the browser answers it at once, where behind the
+     * shaders it would answer only once they are compiled and linked. */
+    gpu.wideIndices = emscripten_webgl_enable_extension(emscripten_webgl_get_current_context(),
+                                                        "OES_element_index_uint");
     /* Four uniform vectors a matrix, some kept for the point size; WebGL
      * gives at least 128. */
     GLint vectors = 128;
@@ -115,12 +119,12 @@ static void prepare(void)
     glBindAttribLocation(gpu.program, 1, "colour");
     glBindAttribLocation(gpu.program, 2, "slot");
     glLinkProgram(gpu.program);
-    glUseProgram(gpu.program);
+    /* Sent to the browser's GPU side now, to be compiled and linked there
+     * while the module goes on; else they would wait for the first frame. */
+    glFlush();
     glGenBuffers(1, &gpu.vertexBuffer);
     glGenBuffers(1, &gpu.indexBuffer);
     glGenBuffers(1, &gpu.scratchBuffer);
-    gpu.wideIndices = emscripten_webgl_enable_extension(emscripten_webgl_get_current_context(),
-                                                        "OES_element_index_uint");
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(1);
     if (gpu.wideIndices) {
@@ -145,13 +149,17 @@ static void prepare(void)
 }
 
 /* Asked once, before the first frame is drawn: one wait on WebGL, for the
- * link; the shaders' compile status only when it failed, to say which. */
+ * link, and the program used; the shaders' compile status only when it
+ * failed, to say which. */
 static const char *ready(void)
 {
     GLint linked = GL_FALSE;
     glGetProgramiv(gpu.program, GL_LINK_STATUS, &linked);
-    if (linked)
+    if (linked) {
+        /* Here, not in prepare: WebGL's glUseProgram waits for the link. */
+        glUseProgram(gpu.program);
         return NULL;
+    }
     char log[512] = "";
     const struct {
         GLuint shader;
