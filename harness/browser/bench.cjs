@@ -181,7 +181,9 @@ async function measureEngine(hasBaseline, software) {
     const web = require("./browser.cjs");
     const {writeHandwritten} = require("./handwritten.cjs");
     // Chromium composited on its GPU process, or as the tests run it.
-    const browser = await web.startBrowser({gpu: benchEngines[process.env.WEB_BENCH_ENGINE].gpu});
+    // Firefox's clock to the microsecond: its handlers take a fraction of the
+    // millisecond it gives pages.
+    const browser = await web.startBrowser({gpu: benchEngines[process.env.WEB_BENCH_ENGINE].gpu, fineClock: true});
     // Each viewer page beside its hand-written page (H), the baseline's and
     // its own drawn in software (S).
     const builds = (hasBaseline ? ["A", "S", "B", "H", "H", "B", "S", "A"] : ["A", "S", "H", "H", "S", "A"])

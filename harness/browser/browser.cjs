@@ -65,7 +65,9 @@ function preloaded(url, source) {
 // refusing WebGL on its software renderer, as on a machine without a
 // graphics card); program names the engine's program (the browser, or
 // WebKit's driver) in place of the one its variable in engines.cjs names or
-// the one found on PATH.
+// the one found on PATH. fineClock gives pages a performance.now to the
+// microsecond where the engine would round it to the millisecond (Firefox;
+// the benchmark's).
 async function startBrowser({webgl = true, javascript = true, program, gpu, fineClock} = {}) {
     const pages = Object.keys(viewers).flatMap((p) => [`${p}.html`, `${p}.js`, `${p}.wasm`]);
     for (const file of ["index.html", ...pages])
