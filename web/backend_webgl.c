@@ -79,8 +79,8 @@ static void play(void)
     gpu.calls.count = 0;
 }
 
-/* The shader compiled; whether it was is asked only if the program does
- * not link (ready). */
+/* The shader, its compile asked for; whether it compiled is asked only
+ * where the program does not link (ready). */
 static GLuint shader(GLenum type, const char *source)
 {
     char defined[32];

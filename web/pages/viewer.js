@@ -89,11 +89,12 @@ function startViewer(program) {
             stopped("GLUT asked for a WebGL context unlike the page's (" + unlike.join(", ") + ")");
         return ownContext(type, asked);
     };
-    const download = begun?.program === program ? begun.module : startModule(program, stopped);
-    if (begun) {
-        begun.tell = stopped;
-        if (begun.failure !== null)
-            stopped(begun.failure);
+    const early = begun?.program === program ? begun : null;
+    const download = early ? early.module : startModule(program, stopped);
+    if (early) {
+        early.tell = stopped;
+        if (early.failure !== null)
+            stopped(early.failure);
     }
 
     // The canvas takes the focus on load, not sooner: focusing lays the
