@@ -13,7 +13,8 @@
 #include <string.h>
 
 static struct {
-    int asked;   /* by the page */
+    int asked;   /* by the page, or the canvas had no WebGL context */
+    int checked; /* for a WebGL context, once */
     int started; /* a frame shown, the page told */
     int viewportSet;
     int viewport[4];
@@ -49,7 +50,13 @@ EM_JS(void, softwareShow, (const uint8_t *rgba, int width, int height, int first
 
 int softwareDraws(void)
 {
-    return soft.asked || emscripten_webgl_get_current_context() == 0;
+    /* Asked once: a canvas never gains a WebGL context it lacked, and
+     * loses one only through the page (web_draw_in_software). */
+    if (!soft.asked && !soft.checked) {
+        soft.checked = 1;
+        soft.asked = emscripten_webgl_get_current_context() == 0;
+    }
+    return soft.asked;
 }
 
 EMSCRIPTEN_KEEPALIVE void web_draw_in_software(void) { soft.asked = 1; }
