@@ -45,11 +45,12 @@ packages+=(openbox weston xwayland)
 deb_tools=(dpkg-dev file binutils)
 package_tools=("${deb_tools[@]}" lintian)
 
-# The arm64 builds of the libraries the programs link (Multi-Arch: same, so
-# they sit beside the amd64 ones), and the cross compiler.
-arm64_program_packages=(
-    g++-aarch64-linux-gnu libgl-dev:arm64 libglu1-mesa-dev:arm64 libglut-dev:arm64 libx11-dev:arm64
-)
+# The arm64 cross compiler, an amd64 package like any other.
+arm64_program_packages=(g++-aarch64-linux-gnu)
+# Debian's arm64 packages the programs are built against, unpacked into a
+# sysroot (scripts/cross/arm64-sysroot), never installed: the C and C++
+# libraries, GL, GLU, freeglut and Xlib. With their dependencies.
+arm64_sysroot_packages=(libc6-dev libstdc++6 libgl-dev libglu1-mesa-dev libglut-dev libx11-dev)
 
 # The Windows cross compiler (MinGW-w64, posix threads flavour).
 windows_program_packages=(g++-mingw-w64-x86-64-posix)
@@ -91,7 +92,13 @@ in_package_turn() {
     "${sudo[@]}" flock -w 3600 /var/lock/snapshot-viewers-apt.lock "$@"
 }
 
-# Installs the named packages that are not installed yet, saying how far it
+# This file, for the commands that run its functions in a shell of their own.
+setup_sh=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/setup.sh
+
+# Installs the named packages that are not installed yet and never changes one
+# the machine has: apt first simulates the install, and when that would
+# upgrade, downgrade or remove an installed package, nothing is installed and
+# each such package is named with its versions (status 1). Says how far it
 # has come in short lines; apt's own output goes to a log in /tmp, whose end
 # is shown when it fails.
 ensure_packages() {
@@ -103,15 +110,66 @@ ensure_packages() {
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     say "installing ${missing[*]} (and what they need)"
+    # The simulation and the install in one turn, so no other script's
+    # install comes between them.
+    in_package_turn bash -c '. "$1"; shift; install_unchanging "$@"' "$0" "$setup_sh" "${missing[@]}"
+}
+
+# The changes an apt-get simulation (on stdin) would make to installed
+# packages, a line each: "PACKAGE OLD -> NEW" or "PACKAGE OLD -> removed".
+# An "Inst" line with the installed version in brackets is an upgrade or a
+# downgrade; "Remv" and "Purg" are removals.
+changes_to_installed() {
+    sed -n -e 's/^Inst \([^ ]*\) \[\([^]]*\)\] (\([^ ]*\) .*/\1 \2 -> \3/p' \
+        -e 's/^\(Remv\|Purg\) \([^ ]*\) \[\([^]]*\)\].*/\2 \3 -> removed/p' \
+        -e 's/^\(Remv\|Purg\) \([^ ]*\)$/\2 (installed) -> removed/p'
+}
+
+# Every installed package and its version, a line each (PACKAGE:ARCH VERSION).
+installed_versions() {
+    dpkg-query -W -f '${db:Status-Status} ${Package}:${Architecture} ${Version}\n' |
+        awk '$1 != "not-installed" && $1 != "config-files" { print $2, $3 }' | LC_ALL=C sort
+}
+
+# The lines of two installed_versions lists (files) that differ: "PACKAGE
+# BEFORE -> AFTER", "absent" for a package only one of them has.
+version_changes() {
+    LC_ALL=C join -a 1 -a 2 -e absent -o 0,1.2,2.2 "$1" "$2" | awk '$2 != $3 { print $1, $2, "->", $3 }'
+}
+
+# ensure_packages' work, as root with the package lock held: reads the
+# package lists, simulates the install of the named (missing) packages,
+# refuses if that changes an installed package, installs, and checks that it
+# changed none.
+install_unchanging() {
     local log status=0
     log=$(mktemp /tmp/snapshot-viewers-apt.XXXXXX)
-    local apt=(in_package_turn env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=600)
+    local apt=(env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=600)
+    # --no-upgrade: a named package that is somehow installed stays as it is.
+    local install=(install --no-install-recommends --no-upgrade --no-remove)
     say "reading the package lists"
     "${apt[@]}" update >"$log" 2>&1 || status=$?
+    local changes=""
+    if [ "$status" -eq 0 ]; then
+        say "simulating the install"
+        local plan
+        plan=$("${apt[@]}" -s "${install[@]}" "$@" 2>&1) || status=$?
+        printf '%s\n' "$plan" >>"$log"
+        changes=$(changes_to_installed <<<"$plan")
+    fi
+    if [ "$status" -eq 0 ] && [ -n "$changes" ]; then
+        say "not installing $*: apt would change packages this machine has:"
+        sed 's/^/    /' <<<"$changes" >&2
+        say "no package was changed; install these by hand at the machine's versions, or upgrade the machine first (apt's plan is in $log)"
+        return 1
+    fi
+    local before after
+    before=$(mktemp) after=$(mktemp)
+    installed_versions >"$before"
     if [ "$status" -eq 0 ]; then
         # apt's output to the log, and a line on stderr for each tenth of the
         # packages fetched and each tenth set up.
-        "${apt[@]}" install -y --no-install-recommends "${missing[@]}" 2>&1 |
+        "${apt[@]}" "${install[@]}" -y "$@" 2>&1 |
             awk -v me="${0##*/}" -v logfile="$log" '
                 { print >>logfile; fflush(logfile) }
                 / upgraded, .* newly installed, / { total = $1 + $3 }
@@ -127,9 +185,17 @@ ensure_packages() {
                 /^Setting up / { show("setting up", ++set) }
                 /^E: / { print >"/dev/stderr" }' >&2 || status=$?
     fi
+    installed_versions >"$after"
+    changes=$(version_changes "$before" "$after" | grep -v ' absent -> ' || true)
+    rm -f "$before" "$after"
+    if [ -n "$changes" ]; then
+        say "installing $* changed packages this machine had, against its simulation:"
+        sed 's/^/    /' <<<"$changes" >&2
+        status=1
+    fi
     if [ "$status" -ne 0 ]; then
         tail -n 30 "$log" >&2
-        say "installing ${missing[*]} failed; apt's whole output is in $log"
+        say "installing $* failed; apt's whole output is in $log"
         return "$status"
     fi
     rm -f "$log"
@@ -190,14 +256,4 @@ export_source_date() {
         }
     fi
     export SOURCE_DATE_EPOCH
-}
-
-# dpkg learns the arm64 architecture (multiarch) and apt its package lists,
-# taking turns with the other scripts' installs.
-add_arm64_architecture() {
-    dpkg --print-foreign-architectures | grep -qx arm64 && return 0
-    say "adding the arm64 architecture to dpkg"
-    in_package_turn dpkg --add-architecture arm64
-    say "reading the package lists"
-    in_package_turn apt-get -q update >/dev/null
 }
