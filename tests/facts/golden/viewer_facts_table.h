@@ -1,4 +1,4 @@
-// Made by viewer_facts from viewers.json and each NAME/facts.json (template
+// Made by scripts/facts from viewers.json and each NAME/facts.json (template
 // facts/viewer_facts_table.h.in); edit those, not this.
 #pragma once
 
@@ -55,7 +55,7 @@ inline constexpr Colour hostileColours[] = {
 };
 inline constexpr Key hostileKeys[] = {
     { '\'', "stop \"now\" & <here>", "stop \"now\" & <here>", "stop", { 's', 0.0 }, { 0, 0.0 }, 0 },
-    { '\\', "go on; it's $fine", "go on; it's $fine", "restart", { 's', 1e-2 }, { 0, 0.0 }, 0 },
+    { '\\', "go on; it's $fine", "go on; it's $fine", "restart", { 's', 0.01 }, { 0, 0.0 }, 0 },
     { '.', "orbit about that axis", "orbit about the . axis", "axis", { 0, 0.0 }, { 0, 0.0 }, 'x' },
     { '<', "orbit about that axis", "orbit about the < axis", "axis", { 0, 0.0 }, { 0, 0.0 }, 'y' },
 };
