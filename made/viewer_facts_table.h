@@ -47,6 +47,8 @@ struct Viewer {
     char startAxis;
     const char *stopKeys;  // typed from the start, they hold the orbit still
     char goKey;            // starts a stopped orbit again
+    double startStep;      // radians, the first step; the camera holds it as its own float or double
+    double wrap;           // radians, the angle a whole turn wraps at
 };
 
 inline constexpr Colour blocksceneColours[] = {
@@ -71,6 +73,7 @@ inline constexpr Viewer blockscene{
     "blockscene", "blockscene/facts.json", "Snapshot of my Scene", "two cubes with a teapot, rings, a drum, a post and a dish", 500, 500,
     "white", { 1.0f, 1.0f, 1.0f }, 0.48,
     blocksceneColours, true, blocksceneKeys, 'y', "n", 'b',
+    0.008726646, 6.2831853071794,
 };
 
 inline constexpr Colour beamsceneColours[] = {
@@ -92,6 +95,7 @@ inline constexpr Viewer beamscene{
     "beamscene", "beamscene/facts.json", "Snapshot of my Scene", "slanted beams, hanging figures and pedestals", 600, 600,
     "black", { 0.0f, 0.0f, 0.0f }, 0.69,
     beamsceneColours, false, beamsceneKeys, 'y', "j", 'k',
+    0.00872664625997139, 6.2831853071794,
 };
 
 // Every viewer, in the table's order.

@@ -47,6 +47,8 @@ struct Viewer {
     char startAxis;
     const char *stopKeys;  // typed from the start, they hold the orbit still
     char goKey;            // starts a stopped orbit again
+    double startStep;      // radians, the first step; the camera holds it as its own float or double
+    double wrap;           // radians, the angle a whole turn wraps at
 };
 
 inline constexpr Colour hostileColours[] = {
@@ -63,6 +65,7 @@ inline constexpr Viewer hostile{
     "hostile", "hostile/facts.json", "Say \"hi\" & <b>bye</b>", ".a dot first, 'quotes', \"doubles\", a \\ and <tags> & more, caf\303\251 \302\2612 -3", 640, 480,
     "night-blue \\fB", { 0.0f, 0.25f, 1.0f }, 0.5,
     hostileColours, false, hostileKeys, 'y', "'", '\\',
+    0.25, 6.2831853071794,
 };
 
 // Every viewer, in the table's order.
