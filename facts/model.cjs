@@ -217,7 +217,7 @@ function program(dir, name) {
     });
 
     const start = t.record(v, "start", "");
-    const startAxis = t.text(start, "axis", "start");
+    t.text(start, "axis", "start");
     const angleType = t.text(start, "angleType", "start");
     if (angleType !== "float" && angleType !== "double")
         t.fail("start.angleType", `is float or double, not ${angleType}`);
@@ -292,7 +292,6 @@ function program(dir, name) {
     }
     v.rows = rows;
     v.keysLine = `${keysLine} (${caseWords}).`;
-    void startAxis;
     return v;
 }
 
