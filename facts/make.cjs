@@ -3,7 +3,7 @@
 // bytes change, and none until all are made. scripts/facts runs it.
 // usage: node facts/make.cjs [--check] [[--table VIEWERS_JSON] --into DIR]
 //   --check  writes nothing; names each made file that is not what the
-//            tables make, and ends 1 if one is not
+//            tables make, or that no template makes, and ends 1 if one is
 //   --into   the files written flat into DIR instead, from the project's
 //            table or from --table's (the tests' hostile one)
 "use strict";
@@ -54,6 +54,15 @@ function writeAtomically(file, bytes) {
     }
 }
 
+// The files in made/ and each NAME/made/ that are not among FILES.
+function leftOver(files, programs) {
+    const wanted = new Set(files);
+    return [path.join(root, "made"), ...programs.map((p) => path.join(root, p, "made"))]
+        .filter((dir) => fs.existsSync(dir))
+        .flatMap((dir) => fs.readdirSync(dir).map((name) => path.join(dir, name)))
+        .filter((file) => !wanted.has(file));
+}
+
 function main() {
     const args = parseArguments(process.argv.slice(2));
     const {loadTables} = require("./model.cjs");
@@ -76,7 +85,10 @@ function main() {
         for (const m of changed)
             say(`${path.relative(root, m.file)} is not what ${m.template} makes from the tables: ` +
                 "run scripts/facts and commit what it writes");
-        return changed.length ? 1 : 0;
+        const left = args.into === null ? leftOver(made.map((m) => m.file), tables.programNames) : [];
+        for (const file of left)
+            say(`${path.relative(root, file)} is made from no template now (facts/made.cjs): remove it`);
+        return changed.length || left.length ? 1 : 0;
     }
     for (const m of changed) {
         writeAtomically(m.file, m.bytes);

@@ -294,26 +294,54 @@ test("a table it cannot use stops it with the file, the place and status 1, and 
     }
 });
 
-test("a template that fails leaves every made file as it was, and no .part", () => {
-    // A copy of the generator and its templates, the last template broken.
-    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "facts-template-"));
+// A copy of the generator, its templates and mustache, with the tables of
+// project(): a tree of its own for make.cjs's project files.
+function generatorTree() {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "facts-tree-"));
+    const {madeFiles} = require(path.join(root, "facts/made.cjs"));
+    const files = madeFiles(["x"], false);
+    for (const f of [...new Set(files.map((m) => m.template))].concat(
+        ["facts/make.cjs", "facts/model.cjs", "facts/render.cjs", "facts/escape.cjs", "facts/made.cjs"])) {
+        fs.mkdirSync(path.dirname(path.join(dir, f)), {recursive: true});
+        fs.copyFileSync(path.join(root, f), path.join(dir, f));
+    }
+    const mustache = path.dirname(require.resolve("mustache/package.json",
+        {paths: [path.join(root, "build-facts"), path.join(root, "facts")]}));
+    fs.mkdirSync(path.join(dir, "build-facts/node_modules"), {recursive: true});
+    fs.symlinkSync(mustache, path.join(dir, "build-facts/node_modules/mustache"));
+    const tables = project();
+    fs.cpSync(tables, dir, {recursive: true});
+    fs.rmSync(tables, {recursive: true, force: true});
+    return {dir, files};
+}
+
+test("the check names each stale or left-over made file and scripts/facts, and writes nothing", () => {
+    const {dir} = generatorTree();
     try {
-        const {madeFiles} = require(path.join(root, "facts/made.cjs"));
-        const files = madeFiles(["x"], false);
-        for (const f of [...new Set(files.map((m) => m.template))].concat(
-            ["facts/make.cjs", "facts/model.cjs", "facts/render.cjs", "facts/escape.cjs", "facts/made.cjs"])) {
-            fs.mkdirSync(path.dirname(path.join(dir, f)), {recursive: true});
-            fs.copyFileSync(path.join(root, f), path.join(dir, f));
-        }
-        const mustache = path.dirname(require.resolve("mustache/package.json",
-            {paths: [path.join(root, "build-facts"), path.join(root, "facts")]}));
-        fs.mkdirSync(path.join(dir, "build-facts/node_modules"), {recursive: true});
-        fs.symlinkSync(mustache, path.join(dir, "build-facts/node_modules/mustache"));
+        const run = (...args) => spawnSync(process.execPath, [path.join(dir, "facts/make.cjs"), ...args], {encoding: "utf8"});
+        assert.equal(run("--check").status, 1, `with nothing made yet the check passed (${here})`);
+        assert.equal(run().status, 0);
+        const fresh = run("--check");
+        assert.equal(fresh.status, 0, `expected status 0 once made, observed ${fresh.status}: ${fresh.stderr} (${here})`);
+        fs.appendFileSync(path.join(dir, "x/made/x.1"), ".\\\" edited by hand\n");
+        fs.writeFileSync(path.join(dir, "made/old.txt"), "");
+        const stale = run("--check");
+        assert.equal(stale.status, 1, here);
+        const expected = ["x/made/x.1 is not what man/viewer.1.in makes from the tables: run scripts/facts and commit what it writes",
+                          "made/old.txt is made from no template now (facts/made.cjs): remove it"];
+        assert.deepEqual(stale.stderr.trim().split("\n"), expected, here);
+        assert.match(fs.readFileSync(path.join(dir, "x/made/x.1"), "utf8"), /edited by hand/, `the check wrote (${here})`);
+    } finally {
+        fs.rmSync(dir, {recursive: true, force: true});
+    }
+});
+
+test("a template that fails leaves every made file as it was, and no .part", () => {
+    // The last template broken.
+    const {dir, files} = generatorTree();
+    try {
         const last = files[files.length - 1].template;
         fs.appendFileSync(path.join(dir, last), "{{no such value}}\n");
-        const tables = project();
-        fs.cpSync(tables, dir, {recursive: true});
-        fs.rmSync(tables, {recursive: true, force: true});
         const r = spawnSync(process.execPath, [path.join(dir, "facts/make.cjs")], {encoding: "utf8"});
         assert.equal(r.status, 1, `expected status 1, observed ${r.status}: ${r.stderr} (${here})`);
         assert.match(r.stderr, new RegExp(`${last.replaceAll(".", "\\.")}:\\d+: no value "no such value"`));
