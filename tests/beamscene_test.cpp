@@ -151,6 +151,8 @@ TEST_F(BeamScene, StartsTheWindowOfTheFactsTableDoubleBufferedWithTheCameraReady
     EXPECT_EQ(beamscene::settings.prepareCamera, &beamscene::initCamera);
     const OrbitCamera ready{'y', 0, 20, 0.00872664625997139, {0, 0, 20}, {0, 0, 0}, {0, 1, 0}};
     EXPECT_CAMERA(beamscene::camera, ready);
+    // The manual's first step and turn are made from the table's.
+    EXPECT_EQ(beamscene::camera.step, table.startStep) << "first step: expected start.step of " << table.file;
 
     reset();
     reshape(300, 600);

@@ -133,6 +133,9 @@ TEST_F(BlockScene, StartsTheWindowOfTheFactsTableSingleBuffered)
         << "expected window: " << table.file;
     EXPECT_TRUE(sameBits(blockscene::camera, blockscene::initialCamera))
         << "start-up leaves the camera as loaded: " << describe(blockscene::camera);
+    // The manual's first step and turn are made from the table's.
+    EXPECT_EQ(blockscene::initialCamera.step, float(table.startStep))
+        << "first step: expected start.step of " << table.file << ", a float";
 
     reset();
     reshape(500, 500);

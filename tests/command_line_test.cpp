@@ -144,7 +144,9 @@ constexpr facts::Viewer fixture{.program = "fix",
                                 .keys = fixtureKeys,
                                 .startAxis = 'y',
                                 .stopKeys = "c",
-                                .goKey = 0};
+                                .goKey = 0,
+                                .startStep = 0.5,
+                                .wrap = 6.2831853071794};
 
 TEST(UsageText, ListsTheTablesKeysAndTheManualWhereThereIsOne)
 {

@@ -51,6 +51,8 @@ function load(program) {
         colours: table.colours.map((c) => ({name: c.name, words: c.words, rgb: to8(c.rgb),
                                             pictureSlack: c.pictureSlack})),
         keys, eitherCase,
+        // The key table's caption after "Keys, ": "in either case", or the case words.
+        caseCaption: table.caseCaption,
         stops,
         goes: stops.map((k) => (k === upper(k) && eitherCase ? upper(go) : go)),
         steering: {stop, go, rest},

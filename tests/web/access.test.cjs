@@ -128,9 +128,10 @@ const courses = {
                ["x", "Orbit about the x axis, 0.5° per step backwards, radius 24."]],
     },
 };
-// What the canvas's description says: that it takes the table's keys, and
-// how to give it the focus (the table's caption, from cmake/ViewerFacts.cmake).
-const takesKeys = /^Keys, (in either case|lower case only): type them with the picture in focus \(click it or Tab to it\), or press their buttons$/;
+// What the canvas's description says: that it takes the table's keys, in
+// the case its facts table gives, and how to give it the focus.
+const takesKeys = (p) => `Keys, ${web.viewers[p].caseCaption}: type them with the picture in focus ` +
+    "(click it or Tab to it), or press their buttons";
 
 for (const [program, course] of Object.entries(courses)) {
     describe(program, () => {
@@ -152,7 +153,8 @@ for (const [program, course] of Object.entries(courses)) {
             const description = await page.evaluate(() => document.getElementById("canvas")
                 .getAttribute("aria-describedby").split(" ")
                 .map((id) => document.getElementById(id).textContent).join(" "));
-            assert.match(description, takesKeys, "the canvas's description (web/pages/viewer.html.in)");
+            assert.equal(description, takesKeys(program),
+                         `the canvas's description (web/pages/viewer.html.in, the case from ${web.viewers[program].file})`);
             // Said once: the orbit is the status line's, not the canvas's too.
             const named = async (orbit, when) => {
                 const expected = {role: "image", name: course.scene};

@@ -1,4 +1,4 @@
-# A program's facts for the snapshot check, made by viewer_facts from its
+# A program's facts for the snapshot check, made by scripts/facts from its
 # facts table (template tests/packaging/snapshot.sh.in).
 facts_file='hostile/facts.json'
 size=640x480

@@ -1,4 +1,4 @@
-# The package's facts for CPack, made by viewer_facts from viewers.json and
+# The package's facts for CPack, made by scripts/facts from viewers.json and
 # each NAME/facts.json (template packaging/package.cmake.in).
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "a \"quoted\" summary; with \$HOME, `ticks` and a back\\slash")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Zoë O'Brien <zoe@localhost>")

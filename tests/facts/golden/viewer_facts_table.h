@@ -1,4 +1,4 @@
-// Made by viewer_facts from viewers.json and each NAME/facts.json (template
+// Made by scripts/facts from viewers.json and each NAME/facts.json (template
 // facts/viewer_facts_table.h.in); edit those, not this.
 #pragma once
 
@@ -47,6 +47,8 @@ struct Viewer {
     char startAxis;
     const char *stopKeys;  // typed from the start, they hold the orbit still
     char goKey;            // starts a stopped orbit again
+    double startStep;      // radians, the first step; the camera holds it as its own float or double
+    double wrap;           // radians, the angle a whole turn wraps at
 };
 
 inline constexpr Colour hostileColours[] = {
@@ -55,7 +57,7 @@ inline constexpr Colour hostileColours[] = {
 };
 inline constexpr Key hostileKeys[] = {
     { '\'', "stop \"now\" & <here>", "stop \"now\" & <here>", "stop", { 's', 0.0 }, { 0, 0.0 }, 0 },
-    { '\\', "go on; it's $fine", "go on; it's $fine", "restart", { 's', 1e-2 }, { 0, 0.0 }, 0 },
+    { '\\', "go on; it's $fine", "go on; it's $fine", "restart", { 's', 0.01 }, { 0, 0.0 }, 0 },
     { '.', "orbit about that axis", "orbit about the . axis", "axis", { 0, 0.0 }, { 0, 0.0 }, 'x' },
     { '<', "orbit about that axis", "orbit about the < axis", "axis", { 0, 0.0 }, { 0, 0.0 }, 'y' },
 };
@@ -63,6 +65,7 @@ inline constexpr Viewer hostile{
     "hostile", "hostile/facts.json", "Say \"hi\" & <b>bye</b>", ".a dot first, 'quotes', \"doubles\", a \\ and <tags> & more, caf\303\251 \302\2612 -3", 640, 480,
     "night-blue \\fB", { 0.0f, 0.25f, 1.0f }, 0.5,
     hostileColours, false, hostileKeys, 'y', "'", '\\',
+    0.25, 6.2831853071794,
 };
 
 // Every viewer, in the table's order.
