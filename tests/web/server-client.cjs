@@ -11,10 +11,11 @@ const {spawn} = require("node:child_process");
 const serveScript = path.resolve(__dirname, "../../web/serve.cjs");
 
 // node web/serve.cjs SITE 0 ARGS... (under the command prefix given, such as
-// prlimit); resolves with its port, its child, what it printed and whether
-// it has ended, once its first line names its address.
-function startServer(site, {args = [], prefix = []} = {}) {
-    const command = [...prefix, process.execPath, serveScript, site, "0", ...args];
+// prlimit; script in place of web/serve.cjs for a changed copy); resolves
+// with its port, its child, what it printed and whether it has ended, once
+// its first line names its address.
+function startServer(site, {args = [], prefix = [], script = serveScript} = {}) {
+    const command = [...prefix, process.execPath, script, site, "0", ...args];
     const child = spawn(command[0], command.slice(1), {stdio: ["ignore", "pipe", "pipe"]});
     const server = {child, stdout: "", stderr: "", exited: null};
     child.stderr.on("data", (d) => { server.stderr += d; });
