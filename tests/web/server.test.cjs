@@ -8,6 +8,7 @@
 "use strict";
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
+const http = require("node:http");
 const path = require("node:path");
 const {after, before, describe, test} = require("node:test");
 const {startServer, stopServer, exchange, get, fixtureSite, secretMark, residentKB, sleep} =
@@ -115,26 +116,87 @@ describe("a fixture site served as the user serves it", () => {
     });
 
     // One table: what each request is answered, from HTTP and the fixture:
-    // a file of the site, or the status that refuses it.
+    // a file of the site (a name without .html is its page when it has one),
+    // or the status that refuses it and what its one line of text says.
     const answers = [
-        ["GET /a.txt", 200], ["HEAD /a.txt", 200], ["GET /space%20name.txt", 200], ["GET /", 200],
-        ["GET http://127.0.0.1/a.txt", 200], ["GET /up/site/a.txt", 200],
-        ["GET /%E0%A4%A", 400], ["GET /%00", 400], ["GET /a.txt%00.html", 400], ["GET *", 400],
-        ["GET /..%2fsecret.txt", 403], ["GET /sub/..%2f..%2fsecret.txt", 403],
-        ["GET /../secret.txt", 404], ["GET /out.txt", 404], ["GET /up/secret.txt", 404], ["GET /sub", 404],
-        ["POST /a.txt", 405], ["DELETE /a.txt", 405], ["OPTIONS *", 405],
+        ["GET /a.txt", "a.txt"], ["HEAD /a.txt", "a.txt"], ["GET /space%20name.txt", "space name.txt"],
+        ["GET /", "index.html"], ["GET http://127.0.0.1/a.txt", "a.txt"], ["GET /up/site/a.txt", "a.txt"],
+        ["GET /page", "page.html"], ["HEAD /page", "page.html"], ["GET /index", "index.html"],
+        ["GET /page?x=1", "page.html"],
+        ["GET /%E0%A4%A", 400, /not a URL's path of UTF-8 text/], ["GET /%00", 400, /holds a NUL/],
+        ["GET /a.txt%00.html", 400, /holds a NUL/], ["GET *", 400, /not a path/],
+        ["GET /..%2fsecret.txt", 403, /leads out of the site/], ["GET /sub/..%2f..%2fsecret.txt", 403, /leads out/],
+        ["GET /../secret.txt", 404, /^\/secret\.txt is not in this site$/],
+        ["GET /out.txt", 404, /^\/out\.txt leads out of the site$/], ["GET /up/secret.txt", 404, /leads out of the site/],
+        ["GET /sub", 404, /^\/sub is a folder$/], ["GET /a", 404, /^\/a is not in this site$/],
+        ["GET /page.html.html", 404, /not in this site/], ["HEAD /missing", 404, null],
+        ["POST /a.txt", 405, /^POST is not served here, GET and HEAD are$/], ["DELETE /a.txt", 405, /DELETE/],
+        ["OPTIONS *", 405, /OPTIONS/],
     ];
-    for (const [request, status] of answers) {
-        test(`${request} is answered ${status}`, async () => {
+    for (const [request, want, says] of answers) {
+        const status = typeof want === "string" ? 200 : want;
+        test(`${request} is answered ${status}${typeof want === "string" ? ` with ${want}` : ", saying why"}`, async () => {
             const [method, target] = request.split(" ");
             const result = await get(server.port, target, {method});
-            assert.equal(result.responses[0]?.status, status,
-                         `${request}: ${result.how}, ${result.received.subarray(0, 80)} (expected in this table)`);
+            const got = result.responses[0];
+            const where = "(expected in this table, tests/web/server.test.cjs)";
+            assert.equal(got?.status, status, `${request}: ${result.how}, ${result.received.subarray(0, 80)} ${where}`);
             assert.equal(leak(result), null);
+            if (status === 200) {
+                assert.ok(got.body.equals(method === "HEAD" ? Buffer.alloc(0) : files[want]), `${request}: not ${want}`);
+                assert.equal(got.headers["content-length"], String(files[want].length), `${request}: Content-Length`);
+                return;
+            }
             if (status === 405)
-                assert.equal(result.responses[0].headers.allow, "GET, HEAD");
+                assert.equal(got.headers.allow, "GET, HEAD");
+            assert.equal(got.headers["content-type"], "text/plain; charset=utf-8", request);
+            const line = String(got.body);
+            if (method === "HEAD") {
+                assert.deepEqual([line, Number(got.headers["content-length"]) > 0], ["", true], `${request}: no body, its length`);
+                return;
+            }
+            const prefix = `${status} ${http.STATUS_CODES[status]}: `;
+            assert.ok(line.startsWith(prefix) && line.endsWith("\n") && line.indexOf("\n") === line.length - 1,
+                      `${request}: expected one line "${prefix}…", got ${JSON.stringify(line)} (web/serve.cjs)`);
+            assert.match(line.slice(prefix.length, -1), says, `${request}: what the refusal says ${where}`);
         });
     }
+
+    // A request the server cannot read: refused with its status and one line
+    // saying what was wrong, then the connection closed; a HEAD's without
+    // its body.
+    test("a request that cannot be read is refused in one line that says why, then closed", async () => {
+        const big = `X-Big: ${"a".repeat(20000)}\r\n`;
+        const cases = [
+            ["GET /a.txt HTTP/1.1\r\nHost: 127.0.0.1\nX: y\r\n\r\n", 400, /ends in LF alone/],
+            ["GET /a.txt HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n", 400, /more than one Host/],
+            ["GET /a.txt HTTP/1.1\r\n\r\n", 400, /has no Host field/],
+            ["GET  /a.txt HTTP/1.1\r\nHost: a\r\n\r\n", 400, /one space between/],
+            ["GET /a.txt HTTP/2.0\r\nHost: a\r\n\r\n", 505, /HTTP\/2\.0 is not served/],
+            [`GET /a.txt HTTP/1.1\r\nHost: a\r\n${big}\r\n`, 431, /over 16384 bytes/],
+            ["GET /a.txt HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n", 501, /Content-Length/],
+            ["GET /a.txt HTTP/1.1\r\nHost: a\r\nContent-Length: 99999999\r\n\r\n", 413, /Content-Length is 99999999/],
+            ["GET /a.txt HTTP/1.1\r\nHost: a\r\n", 400, /cut short/],
+            ["\r\nHEAD /a.txt HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n", 400, null],
+        ];
+        const wrong = [];
+        for (const [text, status, says] of cases) {
+            const method = says ? "GET" : "HEAD";
+            const result = await exchange(server.port, [text], {wait: 5000, halfClose: true, methods: [method],
+                                                                done: (r, closed) => closed});
+            const got = result.responses[0];
+            const line = String(got?.body ?? "");
+            const prefix = `${status} ${http.STATUS_CODES[status]}: `;
+            const fine = got?.status === status && result.how === "done" && result.rest.length === 0 &&
+                got.headers["content-type"] === "text/plain; charset=utf-8" &&
+                (says ? line.startsWith(prefix) && line.indexOf("\n") === line.length - 1 && says.test(line)
+                    : line === "" && Number(got.headers["content-length"]) > 0);
+            if (!fine)
+                wrong.push(`${JSON.stringify(text.slice(0, 60))}: expected ${status} saying ${says ?? "nothing (a HEAD)"}, ` +
+                           `got ${JSON.stringify(String(result.received).slice(0, 300))} (${result.how})`);
+        }
+        assert.deepEqual(wrong, [], "(expected in this table, tests/web/server.test.cjs; the words: web/request-head.cjs)");
+    });
 
     // Fields that decide an answer, each with the status it gets (HTTP:
     // one Host, and only a host in it; a validator of the file's own is 304).
@@ -150,6 +212,8 @@ describe("a fixture site served as the user serves it", () => {
             [[`If-None-Match: W/${etag}`], 304], [['If-None-Match: "other"'], 200],
             [[`If-Modified-Since: ${modified}`], 304], [[`If-Modified-Since: ${later}`], 304],
             [[`If-Modified-Since: ${earlier}`], 200], [["If-Modified-Since: not a date"], 200],
+            [["If-Modified-Since: 2100"], 200], [["If-Modified-Since: 2100-01-01"], 200],
+            [["If-Modified-Since: 2100-01-01T00:00:00Z"], 200], [[`If-Modified-Since: ${later}, ${later}`], 200],
             [['If-None-Match: "other"', `If-Modified-Since: ${later}`], 200],
         ];
         const wrong = [];
