@@ -10,6 +10,7 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const http = require("node:http");
 const path = require("node:path");
+const zlib = require("node:zlib");
 const {after, before, describe, test} = require("node:test");
 const {startServer, stopServer, exchange, get, fixtureSite, secretMark, residentKB, sleep} =
     require("./server-client.cjs");
@@ -237,6 +238,86 @@ describe("a fixture site served as the user serves it", () => {
     });
 });
 
+// A file's compressed copies beside it (NAME.gz, NAME.br, as scripts/web
+// makes them): sent to a client whose Accept-Encoding takes them, with the
+// file's type, the copy's length and validators, and Vary; the file itself
+// to any other, and where the copy is older than the file.
+describe("compressed copies beside a fixture's files", () => {
+    let fixture;
+    let server;
+    const text = Buffer.from("function orbit(step) { return step * 2; }\n".repeat(80));
+    const copies = {};
+    before(async () => {
+        fixture = fixtureSite();
+        const write = (name, bytes) => fs.writeFileSync(path.join(fixture.site, name), bytes);
+        write("big.js", text);
+        copies.gzip = zlib.gzipSync(text);
+        copies.br = zlib.brotliCompressSync(text);
+        write("big.js.gz", copies.gzip);
+        write("big.js.br", copies.br);
+        write("big.html", text);
+        write("big.html.gz", copies.gzip);
+        write("only.js.gz", copies.gzip);
+        write("stale.css", text);
+        write("stale.css.gz", copies.gzip);
+        const past = new Date(Date.now() - 60000);
+        fs.utimesSync(path.join(fixture.site, "stale.css.gz"), past, past);
+        server = await startServer(fixture.site);
+    });
+    after(async () => {
+        await stopServer(server);
+        fixture?.remove();
+    });
+
+    const ask = (target, fields, method = "GET") => get(server.port, target, {method, fields}).then((r) => r.responses[0]);
+
+    test("each Accept-Encoding gets the copy it takes, or the file, with the file's type and Vary", async () => {
+        // target, Accept-Encoding (null: none), the body expected, its coding
+        const cases = [
+            ["/big.js", null, "file", undefined], ["/big.js", "gzip", "gzip", "gzip"],
+            ["/big.js", "gzip, deflate, br", "br", "br"], ["/big.js", "br;q=0, gzip", "gzip", "gzip"],
+            ["/big.js", "gzip;q=0", "file", undefined], ["/big.js", "identity", "file", undefined],
+            ["/big.js", "*", "br", "br"], ["/big", "gzip", "gzip", "gzip"],
+            ["/stale.css", "gzip", "file", undefined], ["/big.js.gz", "gzip", "gzip", undefined],
+        ];
+        const wrong = [];
+        for (const [target, accept, body, coding] of cases) {
+            const got = await ask(target, accept === null ? [] : [`Accept-Encoding: ${accept}`]);
+            const want = body === "file" ? text : copies[body];
+            const type = target.endsWith(".gz") ? "application/gzip" : target.endsWith(".css") ? "text/css; charset=utf-8"
+                : target === "/big" ? "text/html; charset=utf-8" : "text/javascript; charset=utf-8";
+            const seen = [got?.status, got?.headers["content-encoding"], got?.headers["content-type"], got?.headers.vary,
+                          got?.headers["content-length"], got?.body.equals(want)];
+            const expected = [200, coding, type, "Accept-Encoding", String(want.length), true];
+            if (JSON.stringify(seen) !== JSON.stringify(expected))
+                wrong.push(`${target} with ${accept ?? "no Accept-Encoding"}: ${JSON.stringify(seen)}, ` +
+                           `expected ${JSON.stringify(expected)}`);
+        }
+        assert.deepEqual(wrong, [], "(status, coding, type, Vary, length, body; expected in tests/web/server.test.cjs)");
+    });
+
+    test("HEAD, a Range and a conditional GET of a copy are answered as for the file", async () => {
+        const gzip = ["Accept-Encoding: gzip"];
+        const head = await ask("/big.js", gzip, "HEAD");
+        assert.deepEqual([head.status, head.headers["content-encoding"], head.headers["content-length"], head.body.length],
+                         [200, "gzip", String(copies.gzip.length), 0], "HEAD: the copy's fields, no body");
+        const ranged = await ask("/big.js", [...gzip, "Range: bytes=0-3"]);
+        assert.ok(ranged.status === 200 && ranged.body.equals(copies.gzip), "a Range is ignored: the whole copy, 200");
+        const etag = (await ask("/big.js", gzip)).headers.etag;
+        const plainTag = (await ask("/big.js", [])).headers.etag;
+        assert.notEqual(etag, plainTag, "the copy and the file have the same ETag");
+        const again = await ask("/big.js", [...gzip, `If-None-Match: ${etag}`]);
+        assert.deepEqual([again.status, again.headers.etag, again.headers.vary], [304, etag, "Accept-Encoding"]);
+        const plain = await ask("/big.js", [`If-None-Match: ${etag}`]);
+        assert.ok(plain.status === 200 && plain.body.equals(text), "the copy's ETag from a client without gzip: the file");
+    });
+
+    test("a copy without its file is not answered for the file", async () => {
+        const got = await ask("/only.js", ["Accept-Encoding: gzip"]);
+        assert.equal(got.status, 404);
+    });
+});
+
 // The tests' server (serveSite in the tests' own process, with the options
 // the browser tests pass): each option as web/serve.cjs describes it.
 describe("the tests' server and its options", () => {
@@ -294,13 +375,18 @@ describe("the tests' server and its options", () => {
         assert.equal(after.responses[0]?.status, 200);
     });
 
-    test("served hears each file answered with its size on disk, a 304 too", async () => {
+    test("served hears each file answered with its size on disk, a 304 and a compressed copy too", async () => {
         served.length = 0;
         const first = await get(port, "/sub/b.css");
         await get(port, "/sub/b.css", {fields: [`If-None-Match: ${first.responses[0].headers.etag}`]});
         await get(port, "/missing");
+        fs.writeFileSync(path.join(fixture.site, "sub", "b.css.gz"), zlib.gzipSync(fixture.files["sub/b.css"]));
+        const copy = await get(port, "/sub/b.css", {fields: ["Accept-Encoding: gzip"]});
+        assert.equal(copy.responses[0]?.headers["content-encoding"], "gzip");
+        await get(port, "/page");
         const size = fixture.files["sub/b.css"].length;
-        assert.deepEqual(served, [["/sub/b.css", size], ["/sub/b.css", size]]);
+        assert.deepEqual(served, [["/sub/b.css", size], ["/sub/b.css", size], ["/sub/b.css", size],
+                                  ["/page.html", fixture.files["page.html"].length]]);
     });
 });
 
@@ -330,6 +416,27 @@ describe("the built site served as the user serves it", () => {
             const head = await get(server.port, name, {method: "HEAD"});
             assert.equal(head.responses[0]?.headers["content-length"], String(bytes.length), `HEAD ${name}`);
         }
+    });
+
+    test("sends each page, script, style and module compressed to a browser that takes it, " +
+         "the copies the file's bytes, and carries SERVING.txt", async () => {
+        assert.ok(fs.existsSync(path.join(builtSite, "SERVING.txt")), `no SERVING.txt in ${builtSite} (scripts/web)`);
+        // Each such file, but one too small to be made smaller.
+        const files = filesOf(builtSite).filter((f) => /\.(html|js|css|wasm)$/.test(f) &&
+                                                    zlib.gzipSync(fs.readFileSync(f)).length < fs.statSync(f).size);
+        assert.ok(files.length >= 8, `only ${files.length} files to compress in ${builtSite}`);
+        const wrong = [];
+        for (const file of files) {
+            const name = "/" + path.relative(builtSite, file).split(path.sep).map(encodeURIComponent).join("/");
+            const bytes = fs.readFileSync(file);
+            for (const [coding, decompress] of [["gzip", zlib.gunzipSync], ["br", zlib.brotliDecompressSync]]) {
+                const got = (await get(server.port, name, {fields: [`Accept-Encoding: ${coding}`]})).responses[0];
+                if (got?.headers["content-encoding"] !== coding || !decompress(got.body).equals(bytes))
+                    wrong.push(`${name} with ${coding}: ${got?.status}, coded ${got?.headers["content-encoding"]}`);
+            }
+        }
+        assert.deepEqual(wrong, [], "a file sent uncompressed, or a copy that is not the file (web/compress-site.cjs, " +
+                         "run by scripts/web)");
     });
 
     test("does not honour the tests' options: a page asked for with ?preload= is the page as built", async () => {
