@@ -8,7 +8,7 @@ const http = require("node:http");
 const net = require("node:net");
 const path = require("node:path");
 const {HeadScanner, parseHead} = require("./request-head.cjs");
-const {fileFor, findInside, openInside, checkOpenedPaths, siblings, codingsTaken, validators, notModified, typeOf} =
+const {fileFor, findInside, openInside, openFound, checkOpenedPaths, siblings, codingsTaken, validators, notModified, typeOf} =
     require("./site-files.cjs");
 
 // How long a client may take, in milliseconds: from a request's first byte
@@ -418,12 +418,12 @@ function serveSite(root, port, options = {}, host = "127.0.0.1") {
 
     // Opens the first of the chosen file's compressed siblings (web/site-files.cjs)
     // in the codings given that is there and not older than the file, else
-    // the file itself: {fd, stat, coding} (coding undefined for the file) or
+    // the file itself (as chooseFile found it): {fd, stat, coding} (coding undefined for the file) or
     // the refusal of the file.
     function openCoded(chosen, codings, done) {
         const attempt = (i) => {
             if (i === codings.length) {
-                openInside(realTop, chosen.file, done);
+                openFound(chosen, done);
                 return;
             }
             openInside(realTop, chosen.file + siblings[codings[i]], (sibling) => {

@@ -89,30 +89,28 @@ function openedPath(fd, done) {
 // is no link). Calls back with {fd, stat} (stat with bigint fields), or
 // {status, why} as findInside.
 function openInside(realTop, file, done) {
-    findInside(realTop, file, (found) => {
-        if (found.status) {
-            done(found);
+    findInside(realTop, file, (found) => (found.status ? done(found) : openFound(found, done)));
+}
+
+// Opens a file findInside found ({real, named}), as openInside does.
+function openFound({real, named}, done) {
+    const flags = fs.constants.O_RDONLY | fs.constants.O_NONBLOCK | fs.constants.O_NOFOLLOW;
+    fs.open(real, flags, (notOpened, fd) => {
+        if (notOpened) {
+            done(missing(notOpened));
             return;
         }
-        const {real, named} = found;
-        const flags = fs.constants.O_RDONLY | fs.constants.O_NONBLOCK | fs.constants.O_NOFOLLOW;
-        fs.open(real, flags, (notOpened, fd) => {
-            if (notOpened) {
-                done(missing(notOpened));
+        const refuse = () => fs.close(fd, () => done({status: 404, why: "is not in this site"}));
+        fs.fstat(fd, {bigint: true}, (unread, stat) => {
+            if (unread || !stat.isFile() || stat.ino !== named.ino || stat.dev !== named.dev) {
+                refuse();
                 return;
             }
-            const refuse = () => fs.close(fd, () => done({status: 404, why: "is not in this site"}));
-            fs.fstat(fd, {bigint: true}, (unread, stat) => {
-                if (unread || !stat.isFile() || stat.ino !== named.ino || stat.dev !== named.dev) {
+            openedPath(fd, (unlinked, where) => {
+                if (unlinked || where !== real)
                     refuse();
-                    return;
-                }
-                openedPath(fd, (unlinked, where) => {
-                    if (unlinked || where !== real)
-                        refuse();
-                    else
-                        done({fd, stat});
-                });
+                else
+                    done({fd, stat});
             });
         });
     });
@@ -232,5 +230,5 @@ function notModified(fields, valid) {
     return !Number.isNaN(date) && httpDate(valid["Last-Modified"]) <= date;
 }
 
-module.exports = {fileFor, findInside, openInside, checkOpenedPaths, siblings, codingsTaken, validators, notModified,
+module.exports = {fileFor, findInside, openInside, openFound, checkOpenedPaths, siblings, codingsTaken, validators, notModified,
                   httpDate, typeOf};
