@@ -11,6 +11,7 @@ const fs = require("node:fs");
 const http = require("node:http");
 const path = require("node:path");
 const zlib = require("node:zlib");
+const {execFileSync} = require("node:child_process");
 const {after, before, describe, test} = require("node:test");
 const {startServer, stopServer, exchange, get, fixtureSite, secretMark, residentKB, sleep} =
     require("./server-client.cjs");
@@ -437,6 +438,17 @@ describe("the built site served as the user serves it", () => {
         }
         assert.deepEqual(wrong, [], "a file sent uncompressed, or a copy that is not the file (web/compress-site.cjs, " +
                          "run by scripts/web)");
+    });
+
+    test("the site's tarball carries SERVING.txt and every compressed copy the site has", () => {
+        const version = fs.readFileSync(path.join(builtSite, "..", "site-version"), "utf8").trim();
+        const tarball = path.join(builtSite, "..", `snapshot-viewers-web-${version}.tar.gz`);
+        const members = new Set(execFileSync("tar", ["-tzf", tarball], {encoding: "utf8"}).split("\n")
+            .map((m) => m.replace(/^[^/]+\//, "")));
+        const wanted = ["SERVING.txt", ...filesOf(builtSite).map((f) => path.relative(builtSite, f).split(path.sep).join("/"))
+            .filter((f) => /\.(gz|br)$/.test(f))];
+        assert.ok(wanted.length >= 9, `only ${wanted.length - 1} compressed copies in ${builtSite} (scripts/web)`);
+        assert.deepEqual(wanted.filter((f) => !members.has(f)), [], `missing from ${tarball} (scripts/web packs the site)`);
     });
 
     test("does not honour the tests' options: a page asked for with ?preload= is the page as built", async () => {
