@@ -1,5 +1,6 @@
 // Which of the site's files a request names, how it is opened (regular files
-// inside the site only) and its validators, for web/serve.cjs.
+// inside the site only), its compressed copies and its validators, for
+// web/serve.cjs.
 "use strict";
 const fs = require("node:fs");
 const path = require("node:path");
@@ -16,9 +17,9 @@ const types = {
 const typeOf = (file) => types[path.extname(file)] || "application/octet-stream";
 
 // The site's file a request names, as a path under top with the parsed URL,
-// or the status that refuses it and why: 400 for a target that is no path (the
-// authority form, "*") or decodes to no text or to a NUL, 403 for one that
-// leaves the site. The absolute form (http://host/path) names its path. Dot
+// or the status that refuses it and why ({status, reason}): 400 for a target
+// that is no path (the authority form, "*") or decodes to no text or to a
+// NUL, 403 for one that leaves the site. The absolute form (http://host/path) names its path. Dot
 // segments are resolved by the URL parser (their %2e spellings too) and
 // again after decoding (%2f).
 function fileFor(top, target) {
