@@ -5,7 +5,15 @@ const fs = require("node:fs");
 const net = require("node:net");
 const os = require("node:os");
 
-const usage = "usage: node web/serve.cjs SITE [PORT] [--lan] | --check-port PORT [--lan]";
+const usage = "usage: node web/serve.cjs SITE [PORT] [--lan] | --check-port PORT [--lan] | --help";
+const help = `${usage}
+Serves the folder SITE at http://127.0.0.1:PORT/ (PORT 8080 if not given, 0 for
+any free one) until Ctrl-C; scripts/web --serve runs it on the site it builds.
+  --lan         serve every address of this machine too, for the other devices
+                of its network, and print those addresses
+  --check-port  only try whether PORT can be listened on: status 1 and a free
+                port named if not
+  --help        print this and end`;
 const loopback = "127.0.0.1";
 // --lan: every address of the machine, IPv6 and IPv4 ("::" takes both),
 // or IPv4's alone where the machine cannot listen on IPv6.
@@ -88,6 +96,10 @@ function networkURLs(port) {
 }
 
 function parse(args) {
+    if (args.includes("--help") || args.includes("-h")) {
+        const alone = args.length === 1;
+        return {help: alone, problem: alone ? null : "--help is given alone"};
+    }
     const lan = args.includes("--lan");
     const rest = args.filter((a) => a !== "--lan");
     const check = rest[0] === "--check-port";
@@ -106,9 +118,13 @@ function fail(line, status) {
 }
 
 async function main(serveSite) {
-    const {lan, check, root, port, problem} = parse(process.argv.slice(2));
+    const {help: asked, lan, check, root, port, problem} = parse(process.argv.slice(2));
     if (problem)
         fail(`${problem}\n${usage}`, 2);
+    if (asked) {
+        console.log(help);
+        return;
+    }
     const host = await hostFor(lan);
     if (check) {
         const busy = await portProblem(port, host);

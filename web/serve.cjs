@@ -7,8 +7,9 @@ const fs = require("node:fs");
 const http = require("node:http");
 const net = require("node:net");
 const path = require("node:path");
-const {readHead} = require("./request-head.cjs");
-const {fileFor, openInside, validators, notModified, typeOf} = require("./site-files.cjs");
+const {HeadScanner, parseHead} = require("./request-head.cjs");
+const {fileFor, findInside, openInside, openFound, checkOpenedPaths, siblings, codingsTaken, validators, notModified, typeOf} =
+    require("./site-files.cjs");
 
 // How long a client may take, in milliseconds: from a request's first byte
 // to the end of its head (else 408), to the end of its body too, with no
@@ -24,11 +25,64 @@ const sizes = {readAhead: 64 * 1024, body: 64 * 1024, chunk: 64 * 1024};
 
 const common = {"X-Content-Type-Options": "nosniff"};
 
+// A name or method as a refusal quotes it: its first 100 characters.
+const shorten = (text) => (text.length > 100 ? `${text.slice(0, 100)}…` : text);
+
 function headBytes(status, headers) {
     const lines = [`HTTP/1.1 ${status} ${http.STATUS_CODES[status]}`, `Date: ${new Date().toUTCString()}`];
     for (const [name, value] of Object.entries(headers))
         lines.push(`${name}: ${value}`);
     return Buffer.from(lines.join("\r\n") + "\r\n\r\n", "latin1");
+}
+
+// The bytes a connection has received and not yet used, in one buffer that
+// at least doubles when it grows, so that a chunk costs about a copy of
+// itself, however many came before it. Emptied, it holds nothing.
+class Received {
+    constructor() {
+        this.bytes = null;
+        this.start = 0;
+        this.end = 0;
+        this.owned = false;  // the buffer is this one's own, not a chunk received
+    }
+
+    get length() {
+        return this.end - this.start;
+    }
+
+    view() {
+        return this.bytes ? this.bytes.subarray(this.start, this.end) : Buffer.alloc(0);
+    }
+
+    push(data) {
+        if (this.length === 0) {
+            [this.bytes, this.start, this.end, this.owned] = [data, 0, data.length, false];
+            return;
+        }
+        const need = this.length + data.length;
+        if (this.end + data.length > this.bytes.length) {
+            if (this.owned && need <= this.bytes.length / 2) {
+                this.bytes.copy(this.bytes, 0, this.start, this.end);
+            } else {
+                const grown = Buffer.allocUnsafe(Math.max(2 * need, 4096));
+                this.bytes.copy(grown, 0, this.start, this.end);
+                [this.bytes, this.owned] = [grown, true];
+            }
+            [this.start, this.end] = [0, this.length];
+        }
+        data.copy(this.bytes, this.end);
+        this.end += data.length;
+    }
+
+    consume(n) {
+        this.start += n;
+        if (this.start >= this.end)
+            this.clear();
+    }
+
+    clear() {
+        [this.bytes, this.start, this.end, this.owned] = [null, 0, 0, false];
+    }
 }
 
 // One client's connection: its requests are read and answered one at a
@@ -37,10 +91,12 @@ class Connection {
     constructor(site, socket) {
         this.site = site;
         this.socket = socket;
-        this.input = Buffer.alloc(0);
+        this.input = new Received();
+        this.scanner = new HeadScanner();
         this.busy = false;       // an answer is being sent
         this.ended = false;      // the client has closed its side
         this.closing = false;    // no more answers on this connection
+        this.dropped = 0;        // bytes read and dropped since then
         this.dropping = 0;       // body bytes still to read and drop
         this.begun = null;       // when the request being read began
         this.timer = null;
@@ -63,9 +119,16 @@ class Connection {
     }
 
     received(data) {
-        if (this.closing)
-            return;  // read only so that the client's close is heard
-        this.input = this.input.length ? Buffer.concat([this.input, data]) : data;
+        // Once closing, read only so that the client's close is heard, and
+        // ended at once by a client that keeps sending: its bytes are
+        // dropped, but reading them would take the server's time.
+        if (this.closing) {
+            this.dropped += data.length;
+            if (this.dropped > sizes.readAhead)
+                this.socket.destroy();
+            return;
+        }
+        this.input.push(data);
         if (this.busy) {
             if (this.input.length >= sizes.readAhead)
                 this.socket.pause();
@@ -82,7 +145,7 @@ class Connection {
         if (this.dropping) {
             const n = Math.min(this.dropping, this.input.length);
             this.dropping -= n;
-            this.input = this.input.subarray(n);
+            this.input.consume(n);
             if (this.dropping) {
                 if (this.ended)
                     this.close();
@@ -100,23 +163,26 @@ class Connection {
         }
         if (this.begun === null) {
             this.begun = Date.now();
-            this.wait(limits.headers, () => this.refuse(408));
+            this.wait(limits.headers, () => this.refuse(408, `the request's head took over ${limits.headers / 1000} s`));
         }
-        const head = readHead(this.input);
-        if (!head) {
+        const bytes = this.input.view();
+        const found = this.scanner.scan(bytes);
+        if (!found) {
             if (this.ended)
-                this.refuse(400);  // a request cut short
+                this.refuse(400, "the request was cut short: the client closed its side before the head's end");
             return;
         }
+        const head = found.status ? found : parseHead(bytes, found.start, found.end);
         if (head.status) {
-            this.refuse(head.status);
+            this.refuse(head.status, head.reason);
             return;
         }
         if (head.bodyLength > sizes.body) {
-            this.refuse(413);
+            this.refuse(413, `a request's body may take ${sizes.body} bytes, this one's Content-Length is ${head.bodyLength}`);
             return;
         }
-        this.input = this.input.subarray(head.length);
+        this.input.consume(head.length);
+        this.scanner.reset();
         this.dropping = head.bodyLength;
         this.persistent = head.persistent && !this.site.shuttingDown;
         this.minor = head.minor;
@@ -174,20 +240,24 @@ class Connection {
         return {...extra, ...connection};
     }
 
-    // An answer with a body of the status's own text.
-    status(status, method, extra = {}) {
-        const body = Buffer.from(`${http.STATUS_CODES[status]}\n`);
+    // A refusal: its status and one line of text saying what was refused
+    // (the body left out for a HEAD, its length given all the same).
+    status(status, method, reason, extra = {}) {
+        const body = Buffer.from(`${status} ${http.STATUS_CODES[status]}: ${reason}\n`);
         const head = headBytes(status, this.headers({"Content-Type": "text/plain; charset=utf-8",
                                                      "Content-Length": body.length, ...common, ...extra}));
         this.send(method === "HEAD" ? head : Buffer.concat([head, body]), () => this.done());
     }
 
     // A request that cannot be read: its status, then the connection closes.
-    // No body, as the request may have been a HEAD.
-    refuse(status) {
+    // Its method is what the request line begins with, if it begins with
+    // HEAD (whose answer has no body).
+    refuse(status, reason) {
         this.persistent = false;
         this.busy = true;
-        this.status(status, "HEAD", {"Content-Length": 0});
+        const bytes = this.input.view();
+        const start = this.scanner.start;
+        this.status(status, bytes.toString("latin1", start, start + 5) === "HEAD " ? "HEAD" : "GET", reason);
     }
 
     // Ends the connection: the client given limits.idle to take what is sent,
@@ -198,7 +268,7 @@ class Connection {
         if (this.closing)
             return;
         this.closing = true;
-        this.input = Buffer.alloc(0);
+        this.input.clear();
         this.socket.resume();
         this.wait(limits.idle, () => this.socket.destroy());
         this.socket.end(() => this.wait(limits.linger, () => this.socket.destroy()));
@@ -258,17 +328,18 @@ function connectionLimit() {
 function serveSite(root, port, options = {}, host = "127.0.0.1") {
     const top = path.resolve(root);
     const realTop = fs.realpathSync(top);
+    checkOpenedPaths(realTop);
     const site = {connections: new Set(), shuttingDown: false, answer};
 
     function answer(head, connection) {
         const {method} = head;
         if (method !== "GET" && method !== "HEAD") {
-            connection.status(405, method, {"Allow": "GET, HEAD"});
+            connection.status(405, method, `${shorten(method)} is not served here, GET and HEAD are`, {"Allow": "GET, HEAD"});
             return;
         }
         const found = fileFor(top, head.target);
         if (found.status) {
-            connection.status(found.status, method);
+            connection.status(found.status, method, found.reason);
             return;
         }
         const {name, file, url} = found;
@@ -285,40 +356,86 @@ function serveSite(root, port, options = {}, host = "127.0.0.1") {
                             () => connection.done());
             return;
         }
-        openInside(realTop, file, (opened) => connection.guarded(() => {
-            if (connection.socket.destroyed) {
-                if (opened.fd !== undefined)
-                    fs.close(opened.fd, () => {});
+        const refuse = (r) => connection.status(r.status, method, `${shorten(url.pathname)} ${r.why}`,
+                                                r.status === 503 ? {"Retry-After": "1"} : {});
+        chooseFile(name, file, (chosen) => connection.guarded(() => {
+            if (connection.socket.destroyed)
+                return;
+            if (chosen.status) {
+                refuse(chosen);
                 return;
             }
-            if (opened.status) {
-                connection.status(opened.status, method, opened.status === 503 ? {"Retry-After": "1"} : {});
-                return;
-            }
-            const size = Number(opened.stat.size);
-            options.served?.(name, size);
-            if (path.extname(file) === ".html" && options.preload) {
-                const script = options.preload(url.searchParams);
-                if (script) {
-                    sendPreloaded(connection, method, opened.fd, size, script, typeOf(file));
+            const script = path.extname(chosen.file) === ".html" && options.preload ? options.preload(url.searchParams) : null;
+            openCoded(chosen, script ? [] : codingsTaken(head.fields), (opened) => connection.guarded(() => {
+                if (connection.socket.destroyed) {
+                    if (opened.fd !== undefined)
+                        fs.close(opened.fd, () => {});
                     return;
                 }
-            }
-            const valid = validators(opened.stat);
-            const headers = {"Cache-Control": "no-cache", ...valid, ...common};
-            if (notModified(head.fields, valid)) {
-                fs.close(opened.fd, () => {});
-                connection.send(headBytes(304, connection.headers(headers)), () => connection.done());
+                if (opened.status) {
+                    refuse(opened);
+                    return;
+                }
+                const size = Number(opened.stat.size);
+                options.served?.(chosen.name, opened.coding ? Number(chosen.named.size) : size);
+                if (script) {
+                    sendPreloaded(connection, method, opened.fd, size, script, typeOf(chosen.file));
+                    return;
+                }
+                const valid = validators(opened.stat);
+                const headers = {"Cache-Control": "no-cache", "Vary": "Accept-Encoding", ...valid, ...common};
+                if (notModified(head.fields, valid)) {
+                    fs.close(opened.fd, () => {});
+                    connection.send(headBytes(304, connection.headers(headers)), () => connection.done());
+                    return;
+                }
+                const coded = opened.coding ? {"Content-Encoding": opened.coding} : {};
+                connection.send(headBytes(200, connection.headers({"Content-Type": typeOf(chosen.file), ...coded,
+                                                                   "Content-Length": size, ...headers})), () => {
+                    if (method === "HEAD")
+                        fs.close(opened.fd, () => connection.done());
+                    else
+                        streamFile(connection, opened.fd, size);
+                });
+            }));
+        }));
+    }
+
+    // The file a request is answered with: the one it names, or for a name
+    // not in the site, NAME.html if there is one (/blockscene for
+    // /blockscene.html). {name, file, real, named} as findInside, or its
+    // refusal of the name asked for.
+    function chooseFile(name, file, done) {
+        findInside(realTop, file, (found) => {
+            if (found.status !== 404 || found.why !== "is not in this site" || name.endsWith(".html")) {
+                done(found.status ? found : {name, file, ...found});
                 return;
             }
-            connection.send(headBytes(200, connection.headers({"Content-Type": typeOf(file), "Content-Length": size,
-                                                               ...headers})), () => {
-                if (method === "HEAD")
-                    fs.close(opened.fd, () => connection.done());
+            findInside(realTop, file + ".html", (page) => done(page.status ? found
+                : {name: name + ".html", file: file + ".html", ...page}));
+        });
+    }
+
+    // Opens the first of the chosen file's compressed siblings (web/site-files.cjs)
+    // in the codings given that is there and not older than the file, else
+    // the file itself (as chooseFile found it): {fd, stat, coding} (coding undefined for the file) or
+    // the refusal of the file.
+    function openCoded(chosen, codings, done) {
+        const attempt = (i) => {
+            if (i === codings.length) {
+                openFound(chosen, done);
+                return;
+            }
+            openInside(realTop, chosen.file + siblings[codings[i]], (sibling) => {
+                if (sibling.status)
+                    attempt(i + 1);
+                else if (sibling.stat.mtimeNs < chosen.named.mtimeNs)
+                    fs.close(sibling.fd, () => attempt(i + 1));
                 else
-                    streamFile(connection, opened.fd, size);
+                    done({...sibling, coding: codings[i]});
             });
-        }));
+        };
+        attempt(0);
     }
 
     // A page with the tests' script put first in its head, and no

@@ -11,10 +11,11 @@ const {spawn} = require("node:child_process");
 const serveScript = path.resolve(__dirname, "../../web/serve.cjs");
 
 // node web/serve.cjs SITE 0 ARGS... (under the command prefix given, such as
-// prlimit); resolves with its port, its child, what it printed and whether
-// it has ended, once its first line names its address.
-function startServer(site, {args = [], prefix = []} = {}) {
-    const command = [...prefix, process.execPath, serveScript, site, "0", ...args];
+// prlimit; script in place of web/serve.cjs for a changed copy); resolves
+// with its port, its child, what it printed and whether it has ended, once
+// its first line names its address.
+function startServer(site, {args = [], prefix = [], script = serveScript} = {}) {
+    const command = [...prefix, process.execPath, script, site, "0", ...args];
     const child = spawn(command[0], command.slice(1), {stdio: ["ignore", "pipe", "pipe"]});
     const server = {child, stdout: "", stderr: "", exited: null};
     child.stderr.on("data", (d) => { server.stderr += d; });
@@ -42,9 +43,10 @@ async function stopServer(server) {
     await ended;
 }
 
-// The command's whole run, for the start-up errors: {status, stdout, stderr}.
-function runServe(args, {prefix = [], wait = 10000} = {}) {
-    const command = [...prefix, process.execPath, serveScript, ...args];
+// The command's whole run, for the start-up errors (script in place of
+// web/serve.cjs for a copy): {status, stdout, stderr}.
+function runServe(args, {prefix = [], wait = 10000, script = serveScript} = {}) {
+    const command = [...prefix, process.execPath, script, ...args];
     return new Promise((resolve) => {
         const child = spawn(command[0], command.slice(1), {stdio: ["ignore", "pipe", "pipe"]});
         let stdout = "";
@@ -163,6 +165,28 @@ function fixtureSite() {
     return {dir, site, files, remove: () => fs.rmSync(dir, {recursive: true, force: true})};
 }
 
+// A copy of the server's own files (web/*.cjs) in folder, for a user who
+// cannot read the checkout (one under a folder only its owner may enter);
+// the path of its serve.cjs.
+function copyServer(folder) {
+    const web = path.dirname(serveScript);
+    fs.mkdirSync(folder, {recursive: true});
+    for (const name of fs.readdirSync(web).filter((n) => n.endsWith(".cjs")))
+        fs.copyFileSync(path.join(web, name), path.join(folder, name));
+    return path.join(folder, path.basename(serveScript));
+}
+
+// The first folder on the way to file that others (neither its owner nor
+// its group) may not enter, or null.
+function closedToOthers(file) {
+    for (let dir = path.dirname(path.resolve(file)); ; dir = path.dirname(dir)) {
+        if (!(fs.statSync(dir).mode & 0o001))
+            return dir;
+        if (dir === path.dirname(dir))
+            return null;
+    }
+}
+
 // The resident memory of a process, in KB, from /proc.
 function residentKB(pid) {
     const m = fs.readFileSync(`/proc/${pid}/status`, "utf8").match(/^VmRSS:\s+(\d+) kB/m);
@@ -172,4 +196,4 @@ function residentKB(pid) {
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 module.exports = {startServer, stopServer, runServe, parseResponses, exchange, get, fixtureSite, secretMark,
-                  residentKB, sleep, serveScript};
+                  residentKB, sleep, serveScript, copyServer, closedToOthers};

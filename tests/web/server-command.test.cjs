@@ -10,7 +10,7 @@ const os = require("node:os");
 const path = require("node:path");
 const {execFileSync} = require("node:child_process");
 const {after, before, describe, test} = require("node:test");
-const {startServer, stopServer, runServe, exchange, get, fixtureSite, residentKB, sleep} =
+const {startServer, stopServer, runServe, exchange, get, fixtureSite, residentKB, sleep, copyServer, closedToOthers} =
     require("./server-client.cjs");
 
 const isRoot = process.getuid() === 0;
@@ -59,15 +59,34 @@ describe("the command's start-up errors: one line, a status, no stack", () => {
     }
 
     // Refused needs a port below the unprivileged ones and a user it is
-    // refused to: as root, the command is run as nobody.
+    // refused to: as root, the command is run as nobody, from a copy of the
+    // server's files beside the fixture, as nobody may not be able to read
+    // the checkout (under a folder only its owner may enter).
     test("a port refused to the user: status 1 and one line naming a free port", {
         skip: firstOpenPort <= 1 ? "every port is open to every user on this machine" : false,
-    }, async () => {
+    }, async (t) => {
         fs.chmodSync(fixture.dir, 0o755);
+        const script = isRoot ? copyServer(path.join(fixture.dir, "web")) : undefined;
+        const closed = isRoot && [script, process.execPath].map(closedToOthers).find(Boolean);
+        if (closed) {
+            t.skip(`nobody, whom the command is run as, may not enter ${closed}`);
+            return;
+        }
         const prefix = isRoot ? ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] : [];
-        const run = await runServe([fixture.site, String(firstOpenPort - 1)], {prefix});
+        const run = await runServe([fixture.site, String(firstOpenPort - 1)], {prefix, script});
         assert.equal(run.status, 1, run.stderr);
         assert.match(run.stderr.trim(), /^serve: port \d+ on 127\.0\.0\.1 is refused to this user \(ports below 1024 need root\); port \d+ is free$/);
+    });
+
+    test("--help prints the usage and what each option does, status 0; with more, status 2", async () => {
+        const help = await runServe(["--help"]);
+        assert.equal(help.status, 0, help.stderr);
+        assert.equal(help.stderr, "");
+        assert.match(help.stdout, /^usage: node web\/serve\.cjs SITE \[PORT\] \[--lan\] \| --check-port PORT \[--lan\] \| --help\n/);
+        for (const option of ["--lan", "--check-port", "--help"])
+            assert.match(help.stdout, new RegExp(`\n  ${option} +\\S`), `--help says what ${option} does (web/serve-command.cjs)`);
+        const more = await runServe(["--help", fixture.site]);
+        assert.deepEqual([more.status, more.stderr.split("\n")[0]], [2, "serve: --help is given alone"]);
     });
 
     test("--check-port on a free port: status 0, nothing said", async () => {

@@ -1,12 +1,13 @@
 // The server's pure parts, with answers worked out from HTTP/1.1's message
 // syntax: how a request head is read (web/request-head.cjs), when a
-// conditional GET is 304 (web/site-files.cjs), and the command's arguments
+// conditional GET is 304, what an HTTP date is and which compressed copy a
+// client takes (web/site-files.cjs), and the command's arguments
 // (web/serve-command.cjs).
 "use strict";
 const assert = require("node:assert/strict");
 const {test} = require("node:test");
-const {readHead, maxHeadBytes} = require("../../web/request-head.cjs");
-const {notModified, fileFor} = require("../../web/site-files.cjs");
+const {HeadScanner, readHead, maxHeadBytes} = require("../../web/request-head.cjs");
+const {notModified, fileFor, httpDate, codingsTaken} = require("../../web/site-files.cjs");
 const {parse} = require("../../web/serve-command.cjs");
 
 const head = (lines) => Buffer.from(lines.join("\r\n") + "\r\n\r\n", "latin1");
@@ -50,6 +51,10 @@ test("a request head is read, refused with its status, or waited for", () => {
         ["a head one byte over the limit",
          h11(`X-A: ${"a".repeat(maxHeadBytes - h11("X-A: ").length + 1)}`), 431],
         ["unended, over the limit", Buffer.alloc(maxHeadBytes + 1, "a"), 431],
+        ["empty lines alone, over the limit", Buffer.from("\r\n".repeat(maxHeadBytes / 2 + 1)), 431],
+        ["empty lines and a head, over the limit together",
+         Buffer.concat([Buffer.from("\r\n".repeat(maxHeadBytes / 4)), h11(`X-A: ${"a".repeat(maxHeadBytes / 2)}`)]), 431],
+        ["empty lines alone, within the limit", Buffer.from("\r\n".repeat(maxHeadBytes / 2)), null],
     ];
     const wrong = [];
     for (const [what, bytes, want] of cases) {
@@ -59,6 +64,32 @@ test("a request head is read, refused with its status, or waited for", () => {
             : got && !got.status && Object.entries(want).every(([k, v]) => got[k] === v);
         if (!ok)
             wrong.push(`${what}: expected ${JSON.stringify(want)}, got ${JSON.stringify(got, (k, v) => v instanceof Map ? [...v] : v)}`);
+    }
+    assert.deepEqual(wrong, []);
+});
+
+test("a head read as its bytes come, in pieces of any size, is read as it is all at once", () => {
+    const heads = [
+        Buffer.concat([Buffer.from("\r\n\r\n"), h11("X-A: b"), Buffer.from("GET /next")]),
+        Buffer.from("GET / HTTP/1.1\r\nHost: x\nX: y\r\n\r\n"),
+        Buffer.from("\r\n".repeat(maxHeadBytes / 2 + 10)),
+        h11("Host: y"),
+    ];
+    const wrong = [];
+    for (const bytes of heads) {
+        const whole = JSON.stringify(new HeadScanner().scan(bytes));
+        for (const size of [1, 2, 3, 7, 1000]) {
+            const scanner = new HeadScanner();
+            let got = null;
+            for (let end = Math.min(size, bytes.length); !got; end = Math.min(end + size, bytes.length)) {
+                got = scanner.scan(bytes.subarray(0, end));
+                if (end === bytes.length)
+                    break;
+            }
+            if (JSON.stringify(got) !== whole)
+                wrong.push(`${JSON.stringify(String(bytes).slice(0, 40))} in pieces of ${size}: ${JSON.stringify(got)}, ` +
+                           `all at once ${whole}`);
+        }
     }
     assert.deepEqual(wrong, []);
 });
@@ -84,11 +115,57 @@ test("a conditional GET is 304 when the file's validators match it", () => {
         [[["if-modified-since", "Sat, 26 Dec 2026 06:59:59 GMT"]], false],
         [[["if-modified-since", "Sun, 27 Dec 2026 00:00:00 GMT"]], true],
         [[["if-modified-since", "yesterday"]], false],
+        // Text that a lenient parser reads as a date far ahead, but no HTTP date.
+        [[["if-modified-since", "2100"]], false],
+        [[["if-modified-since", "2100-01-01"]], false],
+        [[["if-modified-since", "Sun, 27 Dec 2026 00:00:00 +0000"]], false],
+        // HTTP's obsolete forms, the day after.
+        [[["if-modified-since", "Sunday, 27-Dec-26 00:00:00 GMT"]], true],
+        [[["if-modified-since", "Sun Dec 27 00:00:00 2026"]], true],
         // If-None-Match decides alone when present.
         [[["if-none-match", '"x"'], ["if-modified-since", "Sun, 27 Dec 2026 00:00:00 GMT"]], false],
     ];
     for (const [entries, want] of cases)
         assert.equal(notModified(fields(entries), valid), want, JSON.stringify(entries));
+});
+
+test("an HTTP date in each of its three forms is read, and nothing else", () => {
+    // Times from the dates' own arithmetic: 6 Nov 1994 08:49:37 is 9 075 days
+    // and 31 777 s after 1970 began; 1 Jan 1978 is 2 922 days.
+    const now = Date.UTC(2027, 0, 2);
+    const cases = [
+        ["Sun, 06 Nov 1994 08:49:37 GMT", 784111777000],
+        ["Sunday, 06-Nov-94 08:49:37 GMT", 784111777000],
+        ["Sun Nov  6 08:49:37 1994", 784111777000],
+        ["Sun Nov 06 08:49:37 1994", 784111777000],
+        ["Thu, 01 Jan 1970 00:00:00 GMT", 0],
+        // A two-digit year over 50 years ahead of 2027 is the century before.
+        ["Sunday, 01-Jan-78 00:00:00 GMT", 252460800000],
+        ["Friday, 01-Jan-77 00:00:00 GMT", Date.UTC(2077, 0, 1)],
+        ["2100", NaN], ["2100-01-01", NaN], ["2100-01-01T00:00:00Z", NaN], ["1994", NaN], ["", NaN],
+        ["Sun, 06 Nov 1994 08:49:37 UTC", NaN], ["Sun, 06 Nov 1994 08:49:37", NaN],
+        ["sun, 06 nov 1994 08:49:37 GMT", NaN], ["Sun,  06 Nov 1994 08:49:37 GMT", NaN],
+        ["Sun, 6 Nov 1994 08:49:37 GMT", NaN], ["Sun, 31 Feb 1994 08:49:37 GMT", NaN],
+        ["Sun, 06 Nov 1994 24:00:00 GMT", NaN], ["Sun, 06 Nov 1994 08:60:00 GMT", NaN],
+        ["Sunday, 06-Nov-1994 08:49:37 GMT", NaN], ["Sun Nov 6 08:49:37 1994", NaN],
+    ];
+    const wrong = cases.filter(([text, want]) => !Object.is(httpDate(text, now), want))
+        .map(([text, want]) => `${JSON.stringify(text)}: expected ${want}, got ${httpDate(text, now)}`);
+    assert.deepEqual(wrong, []);
+});
+
+test("a client's Accept-Encoding takes the compressed copies it names, best first", () => {
+    // The field's value (undefined: no field); the codings, in the order tried.
+    const cases = [
+        [undefined, []], ["", []], ["identity", []], ["gzip", ["gzip"]], ["x-gzip", ["gzip"]],
+        ["gzip, deflate, br", ["br", "gzip"]], ["br;q=0.5, gzip", ["gzip", "br"]], ["GZIP;Q=0.8", ["gzip"]],
+        ["gzip;q=0", []], ["gzip; q=0.000", []], ["gzip;q=2", []], ["gzip;q=0.0001", []],
+        ["*", ["br", "gzip"]], ["*;q=0.1, gzip;q=0", ["br"]], ["deflate", []],
+    ];
+    for (const [value, want] of cases) {
+        const fields = new Map(value === undefined ? [] : [["accept-encoding", [value]]]);
+        assert.deepEqual(codingsTaken(fields), want, `Accept-Encoding: ${value}`);
+    }
 });
 
 test("a target names a file of the site, or is 400 or 403", () => {
@@ -113,6 +190,9 @@ test("the command's arguments: site, port and --lan, or the problem named", () =
         [["s", "-v"], {problem: "unknown option -v"}],
         [["s", "1", "2"], {problem: "a site's folder and at most a port are taken"}],
         [["--check-port"], {problem: "--check-port takes a port"}],
+        [["--help"], {help: true, problem: null}],
+        [["-h"], {help: true, problem: null}],
+        [["s", "--help"], {help: false, problem: "--help is given alone"}],
     ];
     for (const [args, want] of cases) {
         const got = parse(args);

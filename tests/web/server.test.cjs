@@ -8,7 +8,10 @@
 "use strict";
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
+const http = require("node:http");
 const path = require("node:path");
+const zlib = require("node:zlib");
+const {execFileSync} = require("node:child_process");
 const {after, before, describe, test} = require("node:test");
 const {startServer, stopServer, exchange, get, fixtureSite, secretMark, residentKB, sleep} =
     require("./server-client.cjs");
@@ -115,26 +118,87 @@ describe("a fixture site served as the user serves it", () => {
     });
 
     // One table: what each request is answered, from HTTP and the fixture:
-    // a file of the site, or the status that refuses it.
+    // a file of the site (a name without .html is its page when it has one),
+    // or the status that refuses it and what its one line of text says.
     const answers = [
-        ["GET /a.txt", 200], ["HEAD /a.txt", 200], ["GET /space%20name.txt", 200], ["GET /", 200],
-        ["GET http://127.0.0.1/a.txt", 200], ["GET /up/site/a.txt", 200],
-        ["GET /%E0%A4%A", 400], ["GET /%00", 400], ["GET /a.txt%00.html", 400], ["GET *", 400],
-        ["GET /..%2fsecret.txt", 403], ["GET /sub/..%2f..%2fsecret.txt", 403],
-        ["GET /../secret.txt", 404], ["GET /out.txt", 404], ["GET /up/secret.txt", 404], ["GET /sub", 404],
-        ["POST /a.txt", 405], ["DELETE /a.txt", 405], ["OPTIONS *", 405],
+        ["GET /a.txt", "a.txt"], ["HEAD /a.txt", "a.txt"], ["GET /space%20name.txt", "space name.txt"],
+        ["GET /", "index.html"], ["GET http://127.0.0.1/a.txt", "a.txt"], ["GET /up/site/a.txt", "a.txt"],
+        ["GET /page", "page.html"], ["HEAD /page", "page.html"], ["GET /index", "index.html"],
+        ["GET /page?x=1", "page.html"],
+        ["GET /%E0%A4%A", 400, /not a URL's path of UTF-8 text/], ["GET /%00", 400, /holds a NUL/],
+        ["GET /a.txt%00.html", 400, /holds a NUL/], ["GET *", 400, /not a path/],
+        ["GET /..%2fsecret.txt", 403, /leads out of the site/], ["GET /sub/..%2f..%2fsecret.txt", 403, /leads out/],
+        ["GET /../secret.txt", 404, /^\/secret\.txt is not in this site$/],
+        ["GET /out.txt", 404, /^\/out\.txt leads out of the site$/], ["GET /up/secret.txt", 404, /leads out of the site/],
+        ["GET /sub", 404, /^\/sub is a folder$/], ["GET /a", 404, /^\/a is not in this site$/],
+        ["GET /page.html.html", 404, /not in this site/], ["HEAD /missing", 404, null],
+        ["POST /a.txt", 405, /^POST is not served here, GET and HEAD are$/], ["DELETE /a.txt", 405, /DELETE/],
+        ["OPTIONS *", 405, /OPTIONS/],
     ];
-    for (const [request, status] of answers) {
-        test(`${request} is answered ${status}`, async () => {
+    for (const [request, want, says] of answers) {
+        const status = typeof want === "string" ? 200 : want;
+        test(`${request} is answered ${status}${typeof want === "string" ? ` with ${want}` : ", saying why"}`, async () => {
             const [method, target] = request.split(" ");
             const result = await get(server.port, target, {method});
-            assert.equal(result.responses[0]?.status, status,
-                         `${request}: ${result.how}, ${result.received.subarray(0, 80)} (expected in this table)`);
+            const got = result.responses[0];
+            const where = "(expected in this table, tests/web/server.test.cjs)";
+            assert.equal(got?.status, status, `${request}: ${result.how}, ${result.received.subarray(0, 80)} ${where}`);
             assert.equal(leak(result), null);
+            if (status === 200) {
+                assert.ok(got.body.equals(method === "HEAD" ? Buffer.alloc(0) : files[want]), `${request}: not ${want}`);
+                assert.equal(got.headers["content-length"], String(files[want].length), `${request}: Content-Length`);
+                return;
+            }
             if (status === 405)
-                assert.equal(result.responses[0].headers.allow, "GET, HEAD");
+                assert.equal(got.headers.allow, "GET, HEAD");
+            assert.equal(got.headers["content-type"], "text/plain; charset=utf-8", request);
+            const line = String(got.body);
+            if (method === "HEAD") {
+                assert.deepEqual([line, Number(got.headers["content-length"]) > 0], ["", true], `${request}: no body, its length`);
+                return;
+            }
+            const prefix = `${status} ${http.STATUS_CODES[status]}: `;
+            assert.ok(line.startsWith(prefix) && line.endsWith("\n") && line.indexOf("\n") === line.length - 1,
+                      `${request}: expected one line "${prefix}…", got ${JSON.stringify(line)} (web/serve.cjs)`);
+            assert.match(line.slice(prefix.length, -1), says, `${request}: what the refusal says ${where}`);
         });
     }
+
+    // A request the server cannot read: refused with its status and one line
+    // saying what was wrong, then the connection closed; a HEAD's without
+    // its body.
+    test("a request that cannot be read is refused in one line that says why, then closed", async () => {
+        const big = `X-Big: ${"a".repeat(20000)}\r\n`;
+        const cases = [
+            ["GET /a.txt HTTP/1.1\r\nHost: 127.0.0.1\nX: y\r\n\r\n", 400, /ends in LF alone/],
+            ["GET /a.txt HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n", 400, /more than one Host/],
+            ["GET /a.txt HTTP/1.1\r\n\r\n", 400, /has no Host field/],
+            ["GET  /a.txt HTTP/1.1\r\nHost: a\r\n\r\n", 400, /one space between/],
+            ["GET /a.txt HTTP/2.0\r\nHost: a\r\n\r\n", 505, /HTTP\/2\.0 is not served/],
+            [`GET /a.txt HTTP/1.1\r\nHost: a\r\n${big}\r\n`, 431, /over 16384 bytes/],
+            ["GET /a.txt HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n", 501, /Content-Length/],
+            ["GET /a.txt HTTP/1.1\r\nHost: a\r\nContent-Length: 99999999\r\n\r\n", 413, /Content-Length is 99999999/],
+            ["GET /a.txt HTTP/1.1\r\nHost: a\r\n", 400, /cut short/],
+            ["\r\nHEAD /a.txt HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n", 400, null],
+        ];
+        const wrong = [];
+        for (const [text, status, says] of cases) {
+            const method = says ? "GET" : "HEAD";
+            const result = await exchange(server.port, [text], {wait: 5000, halfClose: true, methods: [method],
+                                                                done: (r, closed) => closed});
+            const got = result.responses[0];
+            const line = String(got?.body ?? "");
+            const prefix = `${status} ${http.STATUS_CODES[status]}: `;
+            const fine = got?.status === status && result.how === "done" && result.rest.length === 0 &&
+                got.headers["content-type"] === "text/plain; charset=utf-8" &&
+                (says ? line.startsWith(prefix) && line.indexOf("\n") === line.length - 1 && says.test(line)
+                    : line === "" && Number(got.headers["content-length"]) > 0);
+            if (!fine)
+                wrong.push(`${JSON.stringify(text.slice(0, 60))}: expected ${status} saying ${says ?? "nothing (a HEAD)"}, ` +
+                           `got ${JSON.stringify(String(result.received).slice(0, 300))} (${result.how})`);
+        }
+        assert.deepEqual(wrong, [], "(expected in this table, tests/web/server.test.cjs; the words: web/request-head.cjs)");
+    });
 
     // Fields that decide an answer, each with the status it gets (HTTP:
     // one Host, and only a host in it; a validator of the file's own is 304).
@@ -150,6 +214,8 @@ describe("a fixture site served as the user serves it", () => {
             [[`If-None-Match: W/${etag}`], 304], [['If-None-Match: "other"'], 200],
             [[`If-Modified-Since: ${modified}`], 304], [[`If-Modified-Since: ${later}`], 304],
             [[`If-Modified-Since: ${earlier}`], 200], [["If-Modified-Since: not a date"], 200],
+            [["If-Modified-Since: 2100"], 200], [["If-Modified-Since: 2100-01-01"], 200],
+            [["If-Modified-Since: 2100-01-01T00:00:00Z"], 200], [[`If-Modified-Since: ${later}, ${later}`], 200],
             [['If-None-Match: "other"', `If-Modified-Since: ${later}`], 200],
         ];
         const wrong = [];
@@ -170,6 +236,86 @@ describe("a fixture site served as the user serves it", () => {
             `GET /a.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Big: ${"a".repeat(20000)}\r\n\r\n`], {wait: 5000});
         assert.equal(result.responses[0]?.status, 431, `${result.how}: ${result.received.subarray(0, 80)}`);
         assert.equal(result.how, "closed");
+    });
+});
+
+// A file's compressed copies beside it (NAME.gz, NAME.br, as scripts/web
+// makes them): sent to a client whose Accept-Encoding takes them, with the
+// file's type, the copy's length and validators, and Vary; the file itself
+// to any other, and where the copy is older than the file.
+describe("compressed copies beside a fixture's files", () => {
+    let fixture;
+    let server;
+    const text = Buffer.from("function orbit(step) { return step * 2; }\n".repeat(80));
+    const copies = {};
+    before(async () => {
+        fixture = fixtureSite();
+        const write = (name, bytes) => fs.writeFileSync(path.join(fixture.site, name), bytes);
+        write("big.js", text);
+        copies.gzip = zlib.gzipSync(text);
+        copies.br = zlib.brotliCompressSync(text);
+        write("big.js.gz", copies.gzip);
+        write("big.js.br", copies.br);
+        write("big.html", text);
+        write("big.html.gz", copies.gzip);
+        write("only.js.gz", copies.gzip);
+        write("stale.css", text);
+        write("stale.css.gz", copies.gzip);
+        const past = new Date(Date.now() - 60000);
+        fs.utimesSync(path.join(fixture.site, "stale.css.gz"), past, past);
+        server = await startServer(fixture.site);
+    });
+    after(async () => {
+        await stopServer(server);
+        fixture?.remove();
+    });
+
+    const ask = (target, fields, method = "GET") => get(server.port, target, {method, fields}).then((r) => r.responses[0]);
+
+    test("each Accept-Encoding gets the copy it takes, or the file, with the file's type and Vary", async () => {
+        // target, Accept-Encoding (null: none), the body expected, its coding
+        const cases = [
+            ["/big.js", null, "file", undefined], ["/big.js", "gzip", "gzip", "gzip"],
+            ["/big.js", "gzip, deflate, br", "br", "br"], ["/big.js", "br;q=0, gzip", "gzip", "gzip"],
+            ["/big.js", "gzip;q=0", "file", undefined], ["/big.js", "identity", "file", undefined],
+            ["/big.js", "*", "br", "br"], ["/big", "gzip", "gzip", "gzip"],
+            ["/stale.css", "gzip", "file", undefined], ["/big.js.gz", "gzip", "gzip", undefined],
+        ];
+        const wrong = [];
+        for (const [target, accept, body, coding] of cases) {
+            const got = await ask(target, accept === null ? [] : [`Accept-Encoding: ${accept}`]);
+            const want = body === "file" ? text : copies[body];
+            const type = target.endsWith(".gz") ? "application/gzip" : target.endsWith(".css") ? "text/css; charset=utf-8"
+                : target === "/big" ? "text/html; charset=utf-8" : "text/javascript; charset=utf-8";
+            const seen = [got?.status, got?.headers["content-encoding"], got?.headers["content-type"], got?.headers.vary,
+                          got?.headers["content-length"], got?.body.equals(want)];
+            const expected = [200, coding, type, "Accept-Encoding", String(want.length), true];
+            if (JSON.stringify(seen) !== JSON.stringify(expected))
+                wrong.push(`${target} with ${accept ?? "no Accept-Encoding"}: ${JSON.stringify(seen)}, ` +
+                           `expected ${JSON.stringify(expected)}`);
+        }
+        assert.deepEqual(wrong, [], "(status, coding, type, Vary, length, body; expected in tests/web/server.test.cjs)");
+    });
+
+    test("HEAD, a Range and a conditional GET of a copy are answered as for the file", async () => {
+        const gzip = ["Accept-Encoding: gzip"];
+        const head = await ask("/big.js", gzip, "HEAD");
+        assert.deepEqual([head.status, head.headers["content-encoding"], head.headers["content-length"], head.body.length],
+                         [200, "gzip", String(copies.gzip.length), 0], "HEAD: the copy's fields, no body");
+        const ranged = await ask("/big.js", [...gzip, "Range: bytes=0-3"]);
+        assert.ok(ranged.status === 200 && ranged.body.equals(copies.gzip), "a Range is ignored: the whole copy, 200");
+        const etag = (await ask("/big.js", gzip)).headers.etag;
+        const plainTag = (await ask("/big.js", [])).headers.etag;
+        assert.notEqual(etag, plainTag, "the copy and the file have the same ETag");
+        const again = await ask("/big.js", [...gzip, `If-None-Match: ${etag}`]);
+        assert.deepEqual([again.status, again.headers.etag, again.headers.vary], [304, etag, "Accept-Encoding"]);
+        const plain = await ask("/big.js", [`If-None-Match: ${etag}`]);
+        assert.ok(plain.status === 200 && plain.body.equals(text), "the copy's ETag from a client without gzip: the file");
+    });
+
+    test("a copy without its file is not answered for the file", async () => {
+        const got = await ask("/only.js", ["Accept-Encoding: gzip"]);
+        assert.equal(got.status, 404);
     });
 });
 
@@ -230,13 +376,18 @@ describe("the tests' server and its options", () => {
         assert.equal(after.responses[0]?.status, 200);
     });
 
-    test("served hears each file answered with its size on disk, a 304 too", async () => {
+    test("served hears each file answered with its size on disk, a 304 and a compressed copy too", async () => {
         served.length = 0;
         const first = await get(port, "/sub/b.css");
         await get(port, "/sub/b.css", {fields: [`If-None-Match: ${first.responses[0].headers.etag}`]});
         await get(port, "/missing");
+        fs.writeFileSync(path.join(fixture.site, "sub", "b.css.gz"), zlib.gzipSync(fixture.files["sub/b.css"]));
+        const copy = await get(port, "/sub/b.css", {fields: ["Accept-Encoding: gzip"]});
+        assert.equal(copy.responses[0]?.headers["content-encoding"], "gzip");
+        await get(port, "/page");
         const size = fixture.files["sub/b.css"].length;
-        assert.deepEqual(served, [["/sub/b.css", size], ["/sub/b.css", size]]);
+        assert.deepEqual(served, [["/sub/b.css", size], ["/sub/b.css", size], ["/sub/b.css", size],
+                                  ["/page.html", fixture.files["page.html"].length]]);
     });
 });
 
@@ -266,6 +417,38 @@ describe("the built site served as the user serves it", () => {
             const head = await get(server.port, name, {method: "HEAD"});
             assert.equal(head.responses[0]?.headers["content-length"], String(bytes.length), `HEAD ${name}`);
         }
+    });
+
+    test("sends each page, script, style and module compressed to a browser that takes it, " +
+         "the copies the file's bytes, and carries SERVING.txt", async () => {
+        assert.ok(fs.existsSync(path.join(builtSite, "SERVING.txt")), `no SERVING.txt in ${builtSite} (scripts/web)`);
+        // Each such file, but one too small to be made smaller.
+        const files = filesOf(builtSite).filter((f) => /\.(html|js|css|wasm)$/.test(f) &&
+                                                    zlib.gzipSync(fs.readFileSync(f)).length < fs.statSync(f).size);
+        assert.ok(files.length >= 8, `only ${files.length} files to compress in ${builtSite}`);
+        const wrong = [];
+        for (const file of files) {
+            const name = "/" + path.relative(builtSite, file).split(path.sep).map(encodeURIComponent).join("/");
+            const bytes = fs.readFileSync(file);
+            for (const [coding, decompress] of [["gzip", zlib.gunzipSync], ["br", zlib.brotliDecompressSync]]) {
+                const got = (await get(server.port, name, {fields: [`Accept-Encoding: ${coding}`]})).responses[0];
+                if (got?.headers["content-encoding"] !== coding || !decompress(got.body).equals(bytes))
+                    wrong.push(`${name} with ${coding}: ${got?.status}, coded ${got?.headers["content-encoding"]}`);
+            }
+        }
+        assert.deepEqual(wrong, [], "a file sent uncompressed, or a copy that is not the file (web/compress-site.cjs, " +
+                         "run by scripts/web)");
+    });
+
+    test("the site's tarball carries SERVING.txt and every compressed copy the site has", () => {
+        const version = fs.readFileSync(path.join(builtSite, "..", "site-version"), "utf8").trim();
+        const tarball = path.join(builtSite, "..", `snapshot-viewers-web-${version}.tar.gz`);
+        const members = new Set(execFileSync("tar", ["-tzf", tarball], {encoding: "utf8"}).split("\n")
+            .map((m) => m.replace(/^[^/]+\//, "")));
+        const wanted = ["SERVING.txt", ...filesOf(builtSite).map((f) => path.relative(builtSite, f).split(path.sep).join("/"))
+            .filter((f) => /\.(gz|br)$/.test(f))];
+        assert.ok(wanted.length >= 9, `only ${wanted.length - 1} compressed copies in ${builtSite} (scripts/web)`);
+        assert.deepEqual(wanted.filter((f) => !members.has(f)), [], `missing from ${tarball} (scripts/web packs the site)`);
     });
 
     test("does not honour the tests' options: a page asked for with ?preload= is the page as built", async () => {
