@@ -1,10 +1,10 @@
-// The browser build's GL entry points (web/gl_bridge.c) on the desktop,
+// The browser build's GL entry points (web/gl/gl_bridge.c) on the desktop,
 // over a backend that keeps what it is handed: the GL calls, written as
 // the programs write them (gl_bridge.h's macros), must reach the backend
 // as the frames GL would draw, with each run's matrix the one current when
 // it was drawn.
-#include "web/backend.h"
-#include "web/gl_bridge.h"
+#include "web/backends/backend.h"
+#include "web/gl/gl_bridge.h"
 
 #include <gtest/gtest.h>
 

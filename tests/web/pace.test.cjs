@@ -1,6 +1,6 @@
 // The orbit's pace on the browser's own clock, in each engine: each viewer
 // page's idle calls a second (one orbit step each) against the cadence of
-// GLUT's loop (web/glut_loop.js), over frames drawn, with no timer armed;
+// GLUT's loop (web/glut/glut_loop.js), over frames drawn, with no timer armed;
 // and, on the stepped clock, the bounded catch-up after a long gap.
 "use strict";
 const assert = require("node:assert/strict");
@@ -50,7 +50,7 @@ const atFrame = async (page, n) => {
         };
         requestAnimationFrame(look);
     }), n);
-    assert.ok(!seen.stalled, `${web.engine}: GLUT's loop (Module.glutLoop, web/glut_loop.js) drew no ` +
+    assert.ok(!seen.stalled, `${web.engine}: GLUT's loop (Module.glutLoop, web/glut/glut_loop.js) drew no ` +
               `${n} frames in ${n + 600} of the page's: ${JSON.stringify(seen.loop)}`);
     return seen;
 };
@@ -69,7 +69,7 @@ for (const program of Object.keys(web.viewers)) {
         assert.ok(Math.abs(rate - expected) <= expected * slack,
                   `${web.engine}, ${program}: ${rate.toFixed(1)} idle calls a second over ` +
                   `${end.frames - start.frames} frames in ${seconds.toFixed(2)} s; expected ${expected} ` +
-                  `(within ${slack * 100} %), one per cadence of ${end.cadence} ms in web/glut_loop.js`);
+                  `(within ${slack * 100} %), one per cadence of ${end.cadence} ms in web/glut/glut_loop.js`);
         assert.equal(end.timers, 0, `${web.engine}, ${program}: timers armed by the page; GLUT's loop arms none`);
         assert.deepEqual(await web.problems(page), []);
         await page.close();
@@ -89,7 +89,7 @@ for (const program of Object.keys(web.viewers)) {
             return {made, most: window.Module.glutLoop.most, cadence: window.Module.glutLoop.cadence};
         });
         assert.equal(seen.made, seen.most, `${web.engine}, ${program}: idle calls in the first frame after ` +
-                     `10 minutes; expected the most a frame makes (${seen.most}, web/glut_loop.js), ` +
+                     `10 minutes; expected the most a frame makes (${seen.most}, web/glut/glut_loop.js), ` +
                      `not one per ${seen.cadence} ms`);
         assert.deepEqual(await web.problems(page), []);
         await page.close();

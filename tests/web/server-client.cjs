@@ -8,9 +8,9 @@ const os = require("node:os");
 const path = require("node:path");
 const {spawn} = require("node:child_process");
 
-const serveScript = path.resolve(__dirname, "../../web/serve.cjs");
+const serveScript = path.resolve(__dirname, "../../web/server/serve.cjs");
 
-// node web/serve.cjs SITE 0 ARGS... (under the command prefix given, such as
+// node web/server/serve.cjs SITE 0 ARGS... (under the command prefix given, such as
 // prlimit); resolves with its port, its child, what it printed and whether
 // it has ended, once its first line names its address.
 function startServer(site, {args = [], prefix = []} = {}) {
@@ -30,7 +30,7 @@ function startServer(site, {args = [], prefix = []} = {}) {
                 resolve(server);
             }
         });
-        child.on("exit", () => reject(new Error(`web/serve.cjs ended at its start: ${server.stderr}`)));
+        child.on("exit", () => reject(new Error(`web/server/serve.cjs ended at its start: ${server.stderr}`)));
     });
 }
 

@@ -1,4 +1,4 @@
-// web/serve.cjs as a command: each reason it cannot start in one line and
+// web/server/serve.cjs as a command: each reason it cannot start in one line and
 // a status, --check-port (what scripts/web runs before it builds), --lan
 // tried on this machine's own addresses only, special files in the site
 // never opened, and the server at its descriptor limit.

@@ -1,13 +1,13 @@
 // The server's pure parts, with answers worked out from HTTP/1.1's message
-// syntax: how a request head is read (web/request-head.cjs), when a
-// conditional GET is 304 (web/site-files.cjs), and the command's arguments
-// (web/serve-command.cjs).
+// syntax: how a request head is read (web/server/request-head.cjs), when a
+// conditional GET is 304 (web/server/site-files.cjs), and the command's arguments
+// (web/server/serve-command.cjs).
 "use strict";
 const assert = require("node:assert/strict");
 const {test} = require("node:test");
-const {readHead, maxHeadBytes} = require("../../web/request-head.cjs");
-const {notModified, fileFor} = require("../../web/site-files.cjs");
-const {parse} = require("../../web/serve-command.cjs");
+const {readHead, maxHeadBytes} = require("../../web/server/request-head.cjs");
+const {notModified, fileFor} = require("../../web/server/site-files.cjs");
+const {parse} = require("../../web/server/serve-command.cjs");
 
 const head = (lines) => Buffer.from(lines.join("\r\n") + "\r\n\r\n", "latin1");
 const h11 = (...fields) => head(["GET / HTTP/1.1", "Host: x", ...fields]);

@@ -1,10 +1,10 @@
-// The site's server as a user runs it (node web/serve.cjs SITE PORT, what
+// The site's server as a user runs it (node web/server/serve.cjs SITE PORT, what
 // scripts/web --serve starts), against hostile requests: a fixed set of
 // generated cases, each well-formed request in them answered as HTTP and
 // the fixture site say, in order, and the server still serving after each
 // with nothing sent from outside the site; a table of single requests; and
 // every file of the built site sent as it is on disk, with none of the
-// tests' options (web/serve.cjs's serveSite) reachable from a request.
+// tests' options (web/server/serve.cjs's serveSite) reachable from a request.
 "use strict";
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
@@ -174,9 +174,9 @@ describe("a fixture site served as the user serves it", () => {
 });
 
 // The tests' server (serveSite in the tests' own process, with the options
-// the browser tests pass): each option as web/serve.cjs describes it.
+// the browser tests pass): each option as web/server/serve.cjs describes it.
 describe("the tests' server and its options", () => {
-    const {serveSite} = require("../../web/serve.cjs");
+    const {serveSite} = require("../../web/server/serve.cjs");
     let fixture;
     let server;
     let port;

@@ -1,5 +1,5 @@
 // Which of the site's files a request names, how it is opened (regular files
-// inside the site only) and its validators, for web/serve.cjs.
+// inside the site only) and its validators, for web/server/serve.cjs.
 "use strict";
 const fs = require("node:fs");
 const path = require("node:path");

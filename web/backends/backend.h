@@ -4,8 +4,8 @@
 #ifndef WEB_BACKEND_H
 #define WEB_BACKEND_H
 
-#include "draw_plan.h"
-#include "matrix_stack.h"
+#include "gl/draw_plan.h"
+#include "gl/matrix_stack.h"
 
 #include <stddef.h>
 

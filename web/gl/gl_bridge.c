@@ -6,7 +6,7 @@
 #include <GL/glu.h>
 #include <GL/glut.h>
 
-#include "backend.h"
+#include "backends/backend.h"
 #include "draw_plan.h"
 #include "matrix_stack.h"
 #include "recorder.h"

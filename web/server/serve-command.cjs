@@ -1,11 +1,11 @@
-// The command line of web/serve.cjs: which site, port and addresses, and
+// The command line of web/server/serve.cjs: which site, port and addresses, and
 // each reason it cannot start said in one line with a status.
 "use strict";
 const fs = require("node:fs");
 const net = require("node:net");
 const os = require("node:os");
 
-const usage = "usage: node web/serve.cjs SITE [PORT] [--lan] | --check-port PORT [--lan]";
+const usage = "usage: node web/server/serve.cjs SITE [PORT] [--lan] | --check-port PORT [--lan]";
 const loopback = "127.0.0.1";
 // --lan: every address of the machine, IPv6 and IPv4 ("::" takes both),
 // or IPv4's alone where the machine cannot listen on IPv6.
