@@ -101,12 +101,25 @@ class Page {
         assert.deepEqual(Object.keys(viewport).sort(), ["height", "width"],
                          "WebKit's window has a size and nothing else to emulate");
         this.viewport = viewport;
+        const want = [viewport.width, viewport.height];
+        const sizes = () => this.evaluate(() => [window.innerWidth, window.innerHeight,
+                                                 window.outerWidth - window.innerWidth,
+                                                 window.outerHeight - window.innerHeight]);
+        // The frame's size is read from the window as it is then, which may
+        // still be changing (1200 high seen where 1100 was set): sized again
+        // from what it reads then, until the viewport is the one set.
         await this.window.setRect(viewport);
-        const [w, h] = await this.evaluate(() => [window.outerWidth - window.innerWidth,
-                                                  window.outerHeight - window.innerHeight]);
-        await this.window.setRect({width: viewport.width + w, height: viewport.height + h});
-        const seen = await this.evaluate(() => [window.innerWidth, window.innerHeight]);
-        assert.deepEqual(seen, [viewport.width, viewport.height], "WebKit's viewport");
+        const seen = [];
+        for (let attempt = 0; attempt < 6; ++attempt) {
+            const [, , w, h] = await sizes();
+            await this.window.setRect({width: viewport.width + w, height: viewport.height + h});
+            const [iw, ih] = await sizes();
+            if (iw === want[0] && ih === want[1])
+                return;
+            seen.push(`${iw} × ${ih}`);
+            await new Promise((resolve) => setTimeout(resolve, 300));
+        }
+        assert.fail(`WebKit's viewport: ${want.join(" × ")} set, ${seen.join(", then ")} reached`);
     }
 
     // One key (a character, or a named key such as "Enter") as WebDriver
