@@ -63,18 +63,22 @@ viewer_programs() {
 # Whether $1 is one of them.
 is_viewer() { viewer_programs | grep -qx -- "$1"; }
 
-# What the pictures in docs/images are made with, package and version a
-# line: the same bytes come only from the same renderer, browsers, fonts and
-# encoder (scripts/pictures writes it, the pictures' check compares it).
-# usage: pictures_made_with desktop|web
+# What a picture in docs/images is made with, package and version a line:
+# the same bytes come only from the same renderer, encoder and, for a page
+# in ENGINE (one of harness/browser/engines.cjs), that engine's browser and
+# the fonts (scripts/pictures writes it beside each viewer's pictures, the
+# pictures' check compares it).
+# usage: pictures_made_with desktop | pictures_made_with web ENGINE
 pictures_made_with() {
-    local arch
+    local arch browser
     arch=$(dpkg --print-architecture)
     if [ "$1" = desktop ]; then
         dpkg-query -W -f '${Package} ${Version}\n' "libgl1-mesa-dri:$arch" imagemagick
     else
+        browser=$(node -p 'require(require("path").resolve(process.argv[1]))[process.argv[2]].package' \
+            "$(dirname "${BASH_SOURCE[0]}")/../harness/browser/engines.cjs" "$2") || return 1
         dpkg-query -W -f '${db:Status-Abbrev}${Package} ${Version}\n' "libgl1-mesa-dri:$arch" imagemagick \
-            chromium firefox-esr webkit2gtk-driver 'fonts-*' 2>/dev/null | sed -n 's/^ii *//p'
+            "$browser" 'fonts-*' 2>/dev/null | sed -n 's/^ii *//p'
     fi
 }
 

@@ -300,7 +300,7 @@ function importTool(nodePath, name) {
 }
 
 async function lighthouseRuns(dir, hasBaseline, nodePath) {
-    const {serveSite} = require("../../web/serve.cjs");
+    const {serveSite} = require("../../web/server/serve.cjs");
     const {default: lighthouse} = await importTool(nodePath, "lighthouse");
     const chromeLauncher = await importTool(nodePath, "chrome-launcher");
     const server = await serveSite(dir, 0);

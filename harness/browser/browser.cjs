@@ -12,7 +12,7 @@ const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 const {execFileSync} = require("node:child_process");
-const {serveSite} = require("../../web/serve.cjs");
+const {serveSite} = require("../../web/server/serve.cjs");
 
 const site = process.env.WEB_SITE || path.resolve(__dirname, "../../build-web/site");
 
@@ -112,7 +112,7 @@ async function startBrowser({webgl = true, javascript = true, program, gpu, fine
 // Runs in the page before any of its scripts: the page's clock
 // (performance.now and the frames' time) stands still, and animation frames
 // and timers wait in queues of their own, until the test moves them. GLUT's
-// loop (web/glut_loop.js) is the page's only animation frame and arms no
+// loop (web/glut/glut_loop.js) is the page's only animation frame and arms no
 // timer; each frame makes the idle calls its time holds at the loop's
 // cadence, so idle(n) moves the clock on n cadences and the next frame makes
 // those n calls, then the display they ask for.
@@ -154,7 +154,7 @@ function steppedClock() {
     // make those calls.
     function frameAfter(calls) {
         if (timers.length !== 0)
-            throw new Error(`expected no timer between frames (GLUT's loop, web/glut_loop.js, runs from ` +
+            throw new Error(`expected no timer between frames (GLUT's loop, web/glut/glut_loop.js, runs from ` +
                             `animation frames alone), found ${timers.length}`);
         if (calls > 0)
             now += calls * loop().cadence;
@@ -167,7 +167,7 @@ function steppedClock() {
         // A page whose module stopped makes none.
         if (made !== calls && window.viewerFailure === undefined)
             throw new Error(`expected ${calls} idle calls in a frame ${calls} cadences of ` +
-                            `${loop().cadence} ms after the last (web/glut_loop.js), ${made} were made`);
+                            `${loop().cadence} ms after the last (web/glut/glut_loop.js), ${made} were made`);
         return due.length;
     }
     // n more idle calls, made by the next frame; those beyond the most one

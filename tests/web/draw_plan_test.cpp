@@ -1,7 +1,7 @@
-// The browser build's plan of a frame's draws (web/draw_plan.c), on the
+// The browser build's plan of a frame's draws (web/gl/draw_plan.c), on the
 // desktop: which runs become one draw, the chunks of matrices, each vertex's
 // slot, and when a plan made for one frame still draws the next.
-#include "web/draw_plan.h"
+#include "web/gl/draw_plan.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char *where = "web/draw_plan.c";
+constexpr const char *where = "web/gl/draw_plan.c";
 
 // A source of vertices numbered by x, 10 to 10 + n - 1, whose indices are
 // given: a copied vertex tells by its x which one it was.

@@ -1,10 +1,10 @@
-// The browser build's GL entry points (web/gl_bridge.c) on the desktop,
+// The browser build's GL entry points (web/gl/gl_bridge.c) on the desktop,
 // over a backend that keeps what it is handed: the GL calls, written as
 // the programs write them (gl_bridge.h's macros), must reach the backend
 // as the frames GL would draw, with each run's matrix the one current when
 // it was drawn.
-#include "web/backend.h"
-#include "web/gl_bridge.h"
+#include "web/backends/backend.h"
+#include "web/gl/gl_bridge.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,6 @@ struct Handed {
     std::vector<std::vector<Matrix>> matrices;
     std::vector<std::string> viewports;
     const char *refusal = nullptr; // ready's answer
-    std::string stopped;
 } handed;
 
 void prepare() { ++handed.prepared; }
@@ -67,39 +66,31 @@ float movedBy(const Matrix &m) { return m.m[12]; }
 
 }  // namespace
 
-// The layer's backend and the page's message, as backend.h names them.
-extern "C" const Backend *webglBackend(void)
-{
-    static const Backend backend = {"kept", prepare, ready, slots, draw, viewport};
-    return &backend;
-}
-
-extern "C" void layerStopped(const char *why) { handed.stopped = why; }
+// The WebGL backend as the test keeps it; glGetFloatv of what the layer
+// does not keep reads it from here.
+namespace {
+const Backend kept = {"kept", prepare, ready, slots, draw, viewport, [](unsigned, float *values) { values[0] = 7; }};
 
 // The software backend, keeping its frames apart, and whether the canvas
-// has no WebGL (softwareDraws, which the page's module answers).
-namespace {
+// has no WebGL (which the page's module answers).
 bool noWebgl = false;
 int softwarePrepared = 0;
 std::vector<std::string> softwareFrames, softwareViewports;
+const Backend software = {
+    "software",
+    [] { ++softwarePrepared; },
+    [] { return static_cast<const char *>(nullptr); },
+    [] { return 1; },
+    [](const FrameToDraw *frame) { softwareFrames.push_back(std::to_string(frame->runCount) + " runs"); },
+    [](int x, int y, int width, int height) {
+        softwareViewports.push_back(std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) + " " +
+                                    std::to_string(height));
+    },
+    [](unsigned, float *) {}};
 }  // namespace
 
-extern "C" int softwareDraws(void) { return noWebgl; }
-
-extern "C" const Backend *softwareBackend(void)
-{
-    static const Backend backend = {
-        "software",
-        [] { ++softwarePrepared; },
-        [] { return static_cast<const char *>(nullptr); },
-        [] { return 1; },
-        [](const FrameToDraw *frame) { softwareFrames.push_back(std::to_string(frame->runCount) + " runs"); },
-        [](int x, int y, int width, int height) {
-            softwareViewports.push_back(std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) +
-                                        " " + std::to_string(height));
-        }};
-    return &backend;
-}
+// The one backend the layer names, as backend.h declares it.
+extern "C" const Backend *chosenBackend(void) { return noWebgl ? &software : &kept; }
 
 namespace {
 
@@ -206,6 +197,10 @@ TEST(GlEntryPoints, AnswerForTheColourTheMatricesAndThePointSize)
     EXPECT_EQ(size, 3.0f);
     EXPECT_EQ((std::vector<float>{projection[0], projection[5], projection[10]}), (std::vector<float>{2, 3, 4}));
     EXPECT_EQ((std::vector<float>{modelview[12], modelview[13], modelview[14]}), (std::vector<float>{5, 6, 7}));
+    GLfloat width = 0;
+    glGetFloatv(GL_LINE_WIDTH, &width);
+    EXPECT_EQ(width, 7.0f) << "GL_LINE_WIDTH, which the layer does not keep: the backend's state (the test's backend "
+                              "answers 7; web/gl/gl_bridge.c's webGetFloatv)";
     glPointSize(1);
     glColor3f(1, 1, 1);
     glMatrixMode(GL_PROJECTION);

@@ -1,4 +1,4 @@
-// The page's GLUT loop (web/glut_loop.js) without a browser: how many idle
+// The page's GLUT loop (web/glut/glut_loop.js) without a browser: how many idle
 // calls a frame makes for the time it holds, at every display rate and
 // after a long gap, and the README's words on the pace made from it and
 // from the facts tables' first steps.
@@ -9,7 +9,7 @@ const path = require("node:path");
 const {describe, test} = require("node:test");
 
 const root = path.resolve(__dirname, "../..");
-const loopFile = "web/glut_loop.js";
+const loopFile = "web/glut/glut_loop.js";
 
 // The library's entries as Emscripten's mergeInto receives them.
 function library() {

@@ -1,10 +1,10 @@
-// The browser build's matrix stacks (web/matrix_stack.c) against Mesa's own:
+// The browser build's matrix stacks (web/gl/matrix_stack.c) against Mesa's own:
 // each table of calls is made on both, and after every call the modelview
 // and projection matrices (glGetFloatv) and the error (glGetError) must be
 // Mesa's to the bit: the same float operations in the same order, none
 // fused (-ffp-contract=off), and glibc's sinf and cosf, as Mesa's. Mesa's
 // context is llvmpipe's, on EGL with no surface.
-#include "web/matrix_stack.h"
+#include "web/gl/matrix_stack.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -230,9 +230,9 @@ TEST_F(MatrixStack, OverflowsAtMesasDepthAndKeepsItsTop)
 {
     GLint depth = 0;
     glGetIntegerv(GL_MAX_MODELVIEW_STACK_DEPTH, &depth);
-    EXPECT_EQ(depth, MATRIX_STACK_DEPTH) << "Mesa's modelview stack depth, then web/matrix_stack.h's";
+    EXPECT_EQ(depth, MATRIX_STACK_DEPTH) << "Mesa's modelview stack depth, then web/gl/matrix_stack.h's";
     glGetIntegerv(GL_MAX_PROJECTION_STACK_DEPTH, &depth);
-    EXPECT_EQ(depth, MATRIX_STACK_DEPTH) << "Mesa's projection stack depth, then web/matrix_stack.h's";
+    EXPECT_EQ(depth, MATRIX_STACK_DEPTH) << "Mesa's projection stack depth, then web/gl/matrix_stack.h's";
     for (GLenum mode : {GLenum{GL_MODELVIEW}, GLenum{GL_PROJECTION}}) {
         const Call calls[] = {{MODE, {static_cast<double>(mode)}}, {ROTATE, {10, 0, 0, 1}}};
         for (const Call &call : calls)

@@ -258,7 +258,7 @@ test("an engine whose program is missing fails to start, saying which", async ()
 });
 
 test("the site's server answers on 127.0.0.1 only, with the module's type and nothing outside", async () => {
-    const {serveSite} = require("../../web/serve.cjs");
+    const {serveSite} = require("../../web/server/serve.cjs");
     const site = process.env.WEB_SITE || path.resolve(__dirname, "../../build-web/site");
     const server = await serveSite(site, 0);
     try {

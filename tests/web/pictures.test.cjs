@@ -26,7 +26,7 @@ const courses = Object.fromEntries(Object.entries(chosen).map(([program, list]) 
 // Channels within this many levels count as agreeing; the share of pixels
 // that agree must reach the floor.
 const tolerance = 4;
-// Drawn in software, the page follows llvmpipe's own rules (web/soft_raster.c):
+// Drawn in software, the page follows llvmpipe's own rules (web/backends/soft_raster.c):
 // measured at 99.88 % or more on every course, in every engine.
 const floor = web.drawing === "software" ? 0.998 : 0.99;
 

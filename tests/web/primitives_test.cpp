@@ -1,7 +1,7 @@
 // The browser build's GL layer takes GL's primitives apart
-// (web/primitives.c): each mode's points, lines and triangles, in GL's
+// (web/gl/primitives.c): each mode's points, lines and triangles, in GL's
 // order and turn, and no part that GL would leave incomplete.
-#include "web/primitives.h"
+#include "web/gl/primitives.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -59,7 +59,7 @@ TEST(Primitives, GiveGLsPointsLinesAndTrianglesInGLsOrder)
     };
     for (const Case &c : cases)
         EXPECT_EQ(partsOf(c.value, c.count), c.parts)
-            << c.mode << " of " << c.count << " vertices (web/primitives.c)";
+            << c.mode << " of " << c.count << " vertices (web/gl/primitives.c)";
 }
 
 TEST(Primitives, AreDrawnAsPointsLinesOrTrianglesAndNoOtherModeIsOne)
@@ -74,7 +74,7 @@ TEST(Primitives, AreDrawnAsPointsLinesOrTrianglesAndNoOtherModeIsOne)
     };
     for (const auto &k : kinds) {
         EXPECT_TRUE(primitiveKnown(k.mode)) << "mode " << k.mode;
-        EXPECT_EQ(primitiveKind(k.mode), k.kind) << "mode " << k.mode << " (web/primitives.c)";
+        EXPECT_EQ(primitiveKind(k.mode), k.kind) << "mode " << k.mode << " (web/gl/primitives.c)";
     }
     for (unsigned mode : {unsigned(GL_POLYGON) + 1, 0x1234u, ~0u})
         EXPECT_FALSE(primitiveKnown(mode)) << "mode " << mode << " is none of GL's";

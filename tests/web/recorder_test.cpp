@@ -1,7 +1,7 @@
-// The browser build's recorder (web/recorder.c): what each way of drawing
+// The browser build's recorder (web/gl/recorder.c): what each way of drawing
 // leaves in the frame (the runs, their kind, matrix and state, the vertices
 // they draw in order with their colours), and the calls it refuses.
-#include "web/recorder.h"
+#include "web/gl/recorder.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

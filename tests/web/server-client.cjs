@@ -8,10 +8,10 @@ const os = require("node:os");
 const path = require("node:path");
 const {spawn} = require("node:child_process");
 
-const serveScript = path.resolve(__dirname, "../../web/serve.cjs");
+const serveScript = path.resolve(__dirname, "../../web/server/serve.cjs");
 
-// node web/serve.cjs SITE 0 ARGS... (under the command prefix given, such as
-// prlimit; script in place of web/serve.cjs for a changed copy); resolves
+// node web/server/serve.cjs SITE 0 ARGS... (under the command prefix given, such as
+// prlimit; script in place of web/server/serve.cjs for a changed copy); resolves
 // with its port, its child, what it printed and whether it has ended, once
 // its first line names its address.
 function startServer(site, {args = [], prefix = [], script = serveScript} = {}) {
@@ -31,7 +31,7 @@ function startServer(site, {args = [], prefix = [], script = serveScript} = {}) 
                 resolve(server);
             }
         });
-        child.on("exit", () => reject(new Error(`web/serve.cjs ended at its start: ${server.stderr}`)));
+        child.on("exit", () => reject(new Error(`web/server/serve.cjs ended at its start: ${server.stderr}`)));
     });
 }
 
@@ -44,7 +44,7 @@ async function stopServer(server) {
 }
 
 // The command's whole run, for the start-up errors (script in place of
-// web/serve.cjs for a copy): {status, stdout, stderr}.
+// web/server/serve.cjs for a copy): {status, stdout, stderr}.
 function runServe(args, {prefix = [], wait = 10000, script = serveScript} = {}) {
     const command = [...prefix, process.execPath, script, ...args];
     return new Promise((resolve) => {

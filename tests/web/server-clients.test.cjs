@@ -1,4 +1,4 @@
-// The site's server as a user runs it (node web/serve.cjs), against clients
+// The site's server as a user runs it (node web/server/serve.cjs), against clients
 // that are careless rather than malformed: a half-close after the request,
 // a bad request pipelined after good ones, a client that never reads, slow
 // and idle clients, special files in the site, connections past the
@@ -12,7 +12,7 @@ const os = require("node:os");
 const path = require("node:path");
 const {execFileSync} = require("node:child_process");
 const {after, before, describe, test} = require("node:test");
-const {limits} = require("../../web/serve.cjs");
+const {limits} = require("../../web/server/serve.cjs");
 const {startServer, stopServer, runServe, exchange, get, fixtureSite, residentKB, sleep} =
     require("./server-client.cjs");
 
@@ -130,15 +130,15 @@ describe("careless clients of a fixture site", () => {
                     `closed by the server after ${closedAt} ms`);
         // The server holds a read of the file, what it reads ahead and the
         // socket's buffer; 20 MB is room for the runtime's own growth.
-        assert.ok(most - before < 20 * 1024, `grew by ${most - before} KB (bound 20 MB; sizes in web/serve.cjs)`);
+        assert.ok(most - before < 20 * 1024, `grew by ${most - before} KB (bound 20 MB; sizes in web/server/serve.cjs)`);
         assert.ok(closedAt !== null && closedAt >= limits.idle - 1000 && closedAt <= limits.idle + 5000,
-                  `closed after ${closedAt} ms, expected at the idle limit ${limits.idle} ms (web/serve.cjs)`);
+                  `closed after ${closedAt} ms, expected at the idle limit ${limits.idle} ms (web/server/serve.cjs)`);
         const good = await get(server.port, "/a.txt");
         assert.equal(good.responses[0]?.status, 200);
     });
 
     // Slow and idle clients, all at once: when each is answered or closed,
-    // from the limits in web/serve.cjs, measured from its first byte.
+    // from the limits in web/server/serve.cjs, measured from its first byte.
     test("slow and idle clients get 408 or are closed at the limits the server states", {timeout: 30000}, async () => {
         const slop = 1500;
         const trickle = async (socket, text, every) => {
@@ -178,7 +178,7 @@ describe("careless clients of a fixture site", () => {
                                             r.closed === null || r.closed < r.at - 100 || r.closed > r.at + slop);
         console.log(`# slow clients: ${results.map((r) => `${r.what}: ${JSON.stringify(r.got)} and closed after ${r.closed} ms`).join("; ")}`);
         assert.deepEqual(wrong, [], "expected the statuses given, closed within " +
-                         `${slop} ms after the limit (web/serve.cjs)`);
+                         `${slop} ms after the limit (web/server/serve.cjs)`);
     });
 
     test("hundreds of idle connections keep no one waiting, and the server closes them in time", async () => {
@@ -201,7 +201,7 @@ describe("careless clients of a fixture site", () => {
             assert.equal(good.responses[0]?.status, 200, `with 300 idle connections: ${good.how}; ${server.state()}`);
             const bound = limits.request + 3000;
             const times = await Promise.race([Promise.all(closed), sleep(bound).then(() => null)]);
-            assert.ok(times, `idle connections still open after ${bound} ms (limits in web/serve.cjs)`);
+            assert.ok(times, `idle connections still open after ${bound} ms (limits in web/server/serve.cjs)`);
             console.log(`# 300 idle connections closed by the server after ${Math.min(...times)} to ${Math.max(...times)} ms`);
         } finally {
             for (const s of idle)

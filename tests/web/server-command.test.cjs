@@ -1,4 +1,4 @@
-// web/serve.cjs as a command: each reason it cannot start in one line and
+// web/server/serve.cjs as a command: each reason it cannot start in one line and
 // a status, --check-port (what scripts/web runs before it builds), --lan
 // tried on this machine's own addresses only, special files in the site
 // never opened, and the server at its descriptor limit.
@@ -84,7 +84,7 @@ describe("the command's start-up errors: one line, a status, no stack", () => {
         assert.equal(help.stderr, "");
         assert.match(help.stdout, /^usage: node web\/serve\.cjs SITE \[PORT\] \[--lan\] \| --check-port PORT \[--lan\] \| --help\n/);
         for (const option of ["--lan", "--check-port", "--help"])
-            assert.match(help.stdout, new RegExp(`\n  ${option} +\\S`), `--help says what ${option} does (web/serve-command.cjs)`);
+            assert.match(help.stdout, new RegExp(`\n  ${option} +\\S`), `--help says what ${option} does (web/server/serve-command.cjs)`);
         const more = await runServe(["--help", fixture.site]);
         assert.deepEqual([more.status, more.stderr.split("\n")[0]], [2, "serve: --help is given alone"]);
     });

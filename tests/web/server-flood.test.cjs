@@ -1,4 +1,4 @@
-// The site's server as a user runs it (node web/serve.cjs) while clients
+// The site's server as a user runs it (node web/server/serve.cjs) while clients
 // flood it with empty lines, which a request may begin with: the flooders
 // are refused once their bytes pass the head's limit, and a normal GET
 // meanwhile is answered as quickly as on a quiet server. Loopback only, the
@@ -9,7 +9,7 @@ const path = require("node:path");
 const {spawn} = require("node:child_process");
 const {after, before, describe, test} = require("node:test");
 const {startServer, stopServer, exchange, get, fixtureSite} = require("./server-client.cjs");
-const {maxHeadBytes} = require("../../web/request-head.cjs");
+const {maxHeadBytes} = require("../../web/server/request-head.cjs");
 
 const flooder = path.join(__dirname, "server-flooder.cjs");
 const floodConnections = 100;
@@ -65,7 +65,7 @@ describe("a flood of empty lines", () => {
                                       {wait: 5000, done: (r, closed) => closed});
         assert.deepEqual([result.responses.map((r) => r.status), result.how], [[431], "done"],
                          `${lines.length} bytes of empty lines, then a GET: expected 431 and a close ` +
-                         `(web/request-head.cjs), got ${JSON.stringify(String(result.received).slice(0, 120))}`);
+                         `(web/server/request-head.cjs), got ${JSON.stringify(String(result.received).slice(0, 120))}`);
         const within = await exchange(server.port, ["\r\n".repeat(100) + "GET /a.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"],
                                       {wait: 5000, methods: ["GET"], done: (r) => r.length === 1});
         assert.equal(within.responses[0]?.status, 200, "100 empty lines before a GET: the GET answered");
@@ -99,7 +99,7 @@ describe("a flood of empty lines", () => {
             assert.ok(percentile(flooded.times, 0.99) <= bound,
                       `expected the 99th percentile of a GET's time during the flood within ${bound.toFixed(1)} ms ` +
                       `(${allowedMs} ms beyond the quiet server's), got: ${summary(flooded)}; quiet: ${summary(quiet)} ` +
-                      "(the head's reading: web/serve.cjs, web/request-head.cjs)");
+                      "(the head's reading: web/server/serve.cjs, web/server/request-head.cjs)");
             assert.equal(flooded.failed, 0, `GETs not answered 200 during the flood: ${summary(flooded)}`);
             assert.ok(flooded.times.length >= 20, `only ${flooded.times.length} GETs in the flood's ${floodMs} ms: ` +
                       summary(flooded));

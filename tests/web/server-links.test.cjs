@@ -1,9 +1,9 @@
-// The site's server as a user runs it (node web/serve.cjs) while a folder
+// The site's server as a user runs it (node web/server/serve.cjs) while a folder
 // of the site is swapped for a link out of it and back, again and again,
 // and clients fetch a file in that folder: no answer may be the file
 // outside. And the race is shown to see the fault it is for: a copy of the
 // server whose open follows links (the check after the open taken out of a
-// copy of web/site-files.cjs) leaks within the same bounds.
+// copy of web/server/site-files.cjs) leaks within the same bounds.
 "use strict";
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
@@ -34,7 +34,7 @@ function raceSite() {
     return dir;
 }
 
-// Runs the race against the server at script (web/serve.cjs or a copy):
+// Runs the race against the server at script (web/server/serve.cjs or a copy):
 // clients fetch /e/passwd while the swapper swaps site/e for a link to
 // outside/, up to the bounds, or until the first leak if told. Resolves
 // with the tally of answers: inside, leaked, 404 and anything else.
@@ -81,9 +81,9 @@ async function race(script, {untilLeak = false} = {}) {
 test(`a folder swapped for a link out of the site while ${clients} clients fetch a file in it: ` +
      `no answer of up to ${requests} is the file outside`, {timeout: raceMs + 60000}, async (t) => {
     const tally = await race(serveScript);
-    console.log(`# web/serve.cjs: ${JSON.stringify(tally)}`);
+    console.log(`# web/server/serve.cjs: ${JSON.stringify(tally)}`);
     assert.equal(tally.leaked, 0, `answers with the file outside the site: ${JSON.stringify(tally)} ` +
-                 "(the open of a site's file: web/site-files.cjs)");
+                 "(the open of a site's file: web/server/site-files.cjs)");
     assert.equal(tally.other, 0, `answers neither the file inside nor 404: ${JSON.stringify(tally)}`);
     // Both seen, or the swaps and the requests did not meet on this machine.
     if (tally.inside === 0 || tally[404] === 0)
@@ -106,7 +106,7 @@ test("the race sees a server that opens the file with links followed (a planted 
         const files = path.join(web, "site-files.cjs");
         let text = fs.readFileSync(files, "utf8");
         for (const [from, to] of plants) {
-            assert.ok(text.includes(from), `the planted fault no longer applies: web/site-files.cjs has no ` +
+            assert.ok(text.includes(from), `the planted fault no longer applies: web/server/site-files.cjs has no ` +
                       `${JSON.stringify(from)}; change the plants in tests/web/server-links.test.cjs`);
             text = text.replace(from, to);
         }

@@ -1,14 +1,14 @@
 // The server's pure parts, with answers worked out from HTTP/1.1's message
-// syntax: how a request head is read (web/request-head.cjs), when a
+// syntax: how a request head is read (web/server/request-head.cjs), when a
 // conditional GET is 304, what an HTTP date is and which compressed copy a
-// client takes (web/site-files.cjs), and the command's arguments
-// (web/serve-command.cjs).
+// client takes (web/server/site-files.cjs), and the command's arguments
+// (web/server/serve-command.cjs).
 "use strict";
 const assert = require("node:assert/strict");
 const {test} = require("node:test");
-const {HeadScanner, readHead, maxHeadBytes} = require("../../web/request-head.cjs");
-const {notModified, fileFor, httpDate, codingsTaken} = require("../../web/site-files.cjs");
-const {parse} = require("../../web/serve-command.cjs");
+const {HeadScanner, readHead, maxHeadBytes} = require("../../web/server/request-head.cjs");
+const {notModified, fileFor, httpDate, codingsTaken} = require("../../web/server/site-files.cjs");
+const {parse} = require("../../web/server/serve-command.cjs");
 
 const head = (lines) => Buffer.from(lines.join("\r\n") + "\r\n\r\n", "latin1");
 const h11 = (...fields) => head(["GET / HTTP/1.1", "Host: x", ...fields]);

@@ -1,10 +1,10 @@
-// The site's server as a user runs it (node web/serve.cjs SITE PORT, what
+// The site's server as a user runs it (node web/server/serve.cjs SITE PORT, what
 // scripts/web --serve starts), against hostile requests: a fixed set of
 // generated cases, each well-formed request in them answered as HTTP and
 // the fixture site say, in order, and the server still serving after each
 // with nothing sent from outside the site; a table of single requests; and
 // every file of the built site sent as it is on disk, with none of the
-// tests' options (web/serve.cjs's serveSite) reachable from a request.
+// tests' options (web/server/serve.cjs's serveSite) reachable from a request.
 "use strict";
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
@@ -159,7 +159,7 @@ describe("a fixture site served as the user serves it", () => {
             }
             const prefix = `${status} ${http.STATUS_CODES[status]}: `;
             assert.ok(line.startsWith(prefix) && line.endsWith("\n") && line.indexOf("\n") === line.length - 1,
-                      `${request}: expected one line "${prefix}…", got ${JSON.stringify(line)} (web/serve.cjs)`);
+                      `${request}: expected one line "${prefix}…", got ${JSON.stringify(line)} (web/server/serve.cjs)`);
             assert.match(line.slice(prefix.length, -1), says, `${request}: what the refusal says ${where}`);
         });
     }
@@ -197,7 +197,7 @@ describe("a fixture site served as the user serves it", () => {
                 wrong.push(`${JSON.stringify(text.slice(0, 60))}: expected ${status} saying ${says ?? "nothing (a HEAD)"}, ` +
                            `got ${JSON.stringify(String(result.received).slice(0, 300))} (${result.how})`);
         }
-        assert.deepEqual(wrong, [], "(expected in this table, tests/web/server.test.cjs; the words: web/request-head.cjs)");
+        assert.deepEqual(wrong, [], "(expected in this table, tests/web/server.test.cjs; the words: web/server/request-head.cjs)");
     });
 
     // Fields that decide an answer, each with the status it gets (HTTP:
@@ -320,9 +320,9 @@ describe("compressed copies beside a fixture's files", () => {
 });
 
 // The tests' server (serveSite in the tests' own process, with the options
-// the browser tests pass): each option as web/serve.cjs describes it.
+// the browser tests pass): each option as web/server/serve.cjs describes it.
 describe("the tests' server and its options", () => {
-    const {serveSite} = require("../../web/serve.cjs");
+    const {serveSite} = require("../../web/server/serve.cjs");
     let fixture;
     let server;
     let port;
@@ -436,7 +436,7 @@ describe("the built site served as the user serves it", () => {
                     wrong.push(`${name} with ${coding}: ${got?.status}, coded ${got?.headers["content-encoding"]}`);
             }
         }
-        assert.deepEqual(wrong, [], "a file sent uncompressed, or a copy that is not the file (web/compress-site.cjs, " +
+        assert.deepEqual(wrong, [], "a file sent uncompressed, or a copy that is not the file (web/server/compress-site.cjs, " +
                          "run by scripts/web)");
     });
 

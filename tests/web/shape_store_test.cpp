@@ -1,10 +1,10 @@
-// The browser build's store of kept shapes (web/shape_store.c): a shape is
+// The browser build's store of kept shapes (web/gl/shape_store.c): a shape is
 // drawn from the store only with the key it was kept with, every state that
 // changes what its library draws in that key, and a shape whose drawing
 // moves the matrices or the state is never kept. The library here is a
 // stand-in that, as GLU does, reads the draw style and orientation from its
 // quadric, and draws vertices that show every argument.
-#include "web/shape_store.h"
+#include "web/gl/shape_store.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

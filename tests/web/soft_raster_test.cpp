@@ -1,10 +1,10 @@
-// The browser build's software drawing (web/soft_raster.c) against Mesa's
+// The browser build's software drawing (web/backends/soft_raster.c) against Mesa's
 // llvmpipe drawing the same points, lines and triangles in a freeglut window
 // on a private Xvfb: pixel for pixel where GL fixes the rule (fill rule,
 // diamond exit, square points, depth less, clears), within a stated
 // tolerance where GL leaves the rounding to the implementation.
 #include "x_server.h"
-#include "web/soft_raster.h"
+#include "web/backends/soft_raster.h"
 
 #include <GL/freeglut.h>
 #include <GL/gl.h>

@@ -95,16 +95,31 @@ class Page {
 
     // The window made as much larger than the viewport as its frame and
     // toolbar take, no narrower than MiniBrowser's toolbar allows: the size
-    // reached is checked.
+    // reached is checked, and kept for the screenshots (the window manager
+    // may size the window again later).
     async setViewport(viewport) {
         assert.deepEqual(Object.keys(viewport).sort(), ["height", "width"],
                          "WebKit's window has a size and nothing else to emulate");
+        this.viewport = viewport;
+        const want = [viewport.width, viewport.height];
+        const sizes = () => this.evaluate(() => [window.innerWidth, window.innerHeight,
+                                                 window.outerWidth - window.innerWidth,
+                                                 window.outerHeight - window.innerHeight]);
+        // The frame's size is read from the window as it is then, which may
+        // still be changing (1200 high seen where 1100 was set): sized again
+        // from what it reads then, until the viewport is the one set.
         await this.window.setRect(viewport);
-        const [w, h] = await this.evaluate(() => [window.outerWidth - window.innerWidth,
-                                                  window.outerHeight - window.innerHeight]);
-        await this.window.setRect({width: viewport.width + w, height: viewport.height + h});
-        const seen = await this.evaluate(() => [window.innerWidth, window.innerHeight]);
-        assert.deepEqual(seen, [viewport.width, viewport.height], "WebKit's viewport");
+        const seen = [];
+        for (let attempt = 0; attempt < 6; ++attempt) {
+            const [, , w, h] = await sizes();
+            await this.window.setRect({width: viewport.width + w, height: viewport.height + h});
+            const [iw, ih] = await sizes();
+            if (iw === want[0] && ih === want[1])
+                return;
+            seen.push(`${iw} × ${ih}`);
+            await new Promise((resolve) => setTimeout(resolve, 300));
+        }
+        assert.fail(`WebKit's viewport: ${want.join(" × ")} set, ${seen.join(", then ")} reached`);
     }
 
     // One key (a character, or a named key such as "Enter") as WebDriver
@@ -146,22 +161,54 @@ class Page {
     // so the element is cut out of that (ImageMagick). The page is scrolled
     // only if the element is not all in view, and then given time to show
     // the scroll: a screenshot taken at once can show the page as it was
-    // before (one row off, seen on two busy cores).
+    // before (one row off, seen on two busy cores). The window's size may
+    // change under a shot (1062 and 1200 high seen where 1100 was set,
+    // which changes the canvas's size too): a shot counts only when the
+    // viewport is the one set, the shot is the viewport's size and the
+    // element's box the same before and after it; else the window is sized
+    // again and another taken.
     async screenshotElement(selector, file) {
-        const {box, scrolled} = await this.evaluate((s) => {
+        // Read at once: the page's frames and timers may be the stepped
+        // clock's, which only the test moves.
+        const look = () => this.evaluate((s) => {
             const e = document.querySelector(s);
             const from = [window.scrollX, window.scrollY];
             e.scrollIntoView({block: "nearest", inline: "nearest"});
             const r = e.getBoundingClientRect();
             const scale = window.devicePixelRatio;
             return {box: [r.left, r.top, r.width, r.height].map((v) => Math.round(v * scale)),
+                    inner: [window.innerWidth, window.innerHeight],
+                    shot: [window.innerWidth, window.innerHeight].map((v) => Math.round(v * scale)),
                     scrolled: from[0] !== window.scrollX || from[1] !== window.scrollY};
         }, selector);
-        if (scrolled)
-            await new Promise((resolve) => setTimeout(resolve, 500));
-        const [x, y, w, h] = box;
-        execFileSync("convert", ["png:-", "-crop", `${w}x${h}+${x}+${y}`, "+repage", file],
-                     {input: await this.window.screenshot()});
+        const settle = () => new Promise((resolve) => setTimeout(resolve, 500));
+        const tries = 6, seen = [];
+        for (let attempt = 1; attempt <= tries; ++attempt) {
+            const before = await look();
+            if (this.viewport && (before.inner[0] !== this.viewport.width || before.inner[1] !== this.viewport.height)) {
+                seen.push(`viewport ${before.inner.join(" × ")}`);
+                await this.setViewport(this.viewport).catch(() => {});
+                await settle();
+                continue;
+            }
+            if (before.scrolled)
+                await settle();
+            const png = await this.window.screenshot();
+            const size = [png.readUInt32BE(16), png.readUInt32BE(20)]; // PNG's IHDR
+            const afterwards = await look();
+            if (size.join() !== before.shot.join() || afterwards.box.join() !== before.box.join()) {
+                seen.push(`shot ${size.join(" × ")} of a viewport of ${before.shot.join(" × ")}, box ` +
+                          `${before.box.join(",")} then ${afterwards.box.join(",")}`);
+                await settle();
+                continue;
+            }
+            const [x, y, w, h] = before.box;
+            execFileSync("convert", ["png:-", "-crop", `${w}x${h}+${x}+${y}`, "+repage", file], {input: png});
+            return;
+        }
+        throw new Error(`WebKit gave no steady shot of ${selector} in ${tries} tries` +
+                        (this.viewport ? ` at the viewport set, ${this.viewport.width} × ${this.viewport.height}` : "") +
+                        `: ${seen.join("; ")}`);
     }
 
     // The role and label WebKit computes for the element (WebDriver's Get

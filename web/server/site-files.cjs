@@ -1,6 +1,6 @@
 // Which of the site's files a request names, how it is opened (regular files
 // inside the site only), its compressed copies and its validators, for
-// web/serve.cjs.
+// web/server/serve.cjs.
 "use strict";
 const fs = require("node:fs");
 const path = require("node:path");

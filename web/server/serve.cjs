@@ -416,7 +416,7 @@ function serveSite(root, port, options = {}, host = "127.0.0.1") {
         });
     }
 
-    // Opens the first of the chosen file's compressed siblings (web/site-files.cjs)
+    // Opens the first of the chosen file's compressed siblings (web/server/site-files.cjs)
     // in the codings given that is there and not older than the file, else
     // the file itself (as chooseFile found it): {fd, stat, coding} (coding undefined for the file) or
     // the refusal of the file.

@@ -1,11 +1,12 @@
-/* What draws a frame: the GL layer hands each backend the frame's plan and
- * the frame it was made from, and the viewport, and knows nothing of how
- * they reach the canvas. */
+/* What draws a frame: the GL layer hands the backend chosen the frame's plan
+ * and the frame it was made from, and the viewport, and knows nothing of how
+ * they reach the canvas. The layer knows the backends through this file
+ * alone, and they know nothing of the layer's entry points. */
 #ifndef WEB_BACKEND_H
 #define WEB_BACKEND_H
 
-#include "draw_plan.h"
-#include "matrix_stack.h"
+#include "gl/draw_plan.h"
+#include "gl/matrix_stack.h"
 
 #include <stddef.h>
 
@@ -39,7 +40,7 @@ typedef struct {
      * for, without waiting on the browser. */
     void (*prepare)(void);
     /* Called once before the first frame: NULL when it can draw, else why
-     * not (told to the page). */
+     * not (the backend has told the page). */
     const char *(*ready)(void);
     /* How many matrices one draw may name; the plan is made for it. */
     int (*slots)(void);
@@ -47,22 +48,14 @@ typedef struct {
     /* The frame's drawing from here on lands in this part of the canvas,
      * in pixels from its lower left corner. */
     void (*viewport)(int x, int y, int width, int height);
+    /* GL's state the layer does not keep itself (glGetFloatv of NAME):
+     * what the backend draws with has it, or VALUES are left as they are. */
+    void (*state)(unsigned name, float *values);
 } Backend;
 
-/* Draws with WebGL 1 (backend_webgl.c). */
-const Backend *webglBackend(void);
-
-/* Draws in software into the canvas's 2D context (backend_software.c);
- * softwareDraws() says whether it is the one to draw with: the canvas has
- * no WebGL context, or the page said so (web_draw_in_software, when its
- * WebGL context is lost). */
-const Backend *softwareBackend(void);
-int softwareDraws(void);
-void web_draw_in_software(void);
-
-/* The page told why nothing more is drawn, and the module stopped
- * (backend_webgl.js.in). */
-void layerStopped(const char *why);
+/* The backend to draw with now: the software one where the canvas has no
+ * WebGL context or the page said so, else WebGL's (backend_choice.c). */
+const Backend *chosenBackend(void);
 
 #ifdef __cplusplus
 }

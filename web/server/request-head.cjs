@@ -1,5 +1,5 @@
 // Reads one HTTP/1.x request head from the bytes a connection has received,
-// strictly (CRLF lines, single spaces, token names), for web/serve.cjs.
+// strictly (CRLF lines, single spaces, token names), for web/server/serve.cjs.
 "use strict";
 
 // A head may take this many bytes, CRLFs and the empty lines before it

@@ -2,7 +2,7 @@
  * rows in the module's memory and put into the canvas's 2D context, where
  * the canvas has no WebGL context (the browser offers none, turned it off,
  * or the page lost it). */
-#include "backend.h"
+#include "backends.h"
 #include "soft_raster.h"
 
 #include <GL/gl.h>
@@ -94,8 +94,15 @@ static void draw(const FrameToDraw *frame)
     soft.started = 1;
 }
 
+/* Nothing else of GL's state is kept in software. */
+static void state(unsigned name, float *values)
+{
+    (void)name;
+    (void)values;
+}
+
 const Backend *softwareBackend(void)
 {
-    static const Backend backend = {"software", prepare, ready, slots, draw, viewport};
+    static const Backend backend = {"software", prepare, ready, slots, draw, viewport, state};
     return &backend;
 }

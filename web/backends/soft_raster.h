@@ -4,7 +4,7 @@
 #ifndef WEB_SOFT_RASTER_H
 #define WEB_SOFT_RASTER_H
 
-#include "draw_plan.h"
+#include "gl/draw_plan.h"
 
 #include <stddef.h>
 #include <stdint.h>

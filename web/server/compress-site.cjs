@@ -1,10 +1,10 @@
-// Writes the compressed copies web/serve.cjs (or a static host that can)
+// Writes the compressed copies web/server/serve.cjs (or a static host that can)
 // sends a browser that takes them: NAME.gz (gzip, no name or time in it)
 // and NAME.br (Brotli) beside each page, script, style and WebAssembly
 // module of the site, where they are smaller; old copies are removed
 // first. The same bytes from the same files on every run. scripts/web runs
 // it before it packs the site.
-// usage: node web/compress-site.cjs SITE
+// usage: node web/server/compress-site.cjs SITE
 "use strict";
 const fs = require("node:fs");
 const path = require("node:path");
@@ -47,7 +47,7 @@ module.exports = {compressSite};
 if (require.main === module) {
     const args = process.argv.slice(2);
     if (args.length !== 1) {
-        console.error("usage: node web/compress-site.cjs SITE");
+        console.error("usage: node web/server/compress-site.cjs SITE");
         process.exit(2);
     }
     compressSite(args[0]);

@@ -2,7 +2,7 @@
  * the plan's vertices and indices in two buffers bound once, and each
  * frame's calls queued in the module's memory and made in one step into
  * JavaScript (each step costs more than the call it makes). */
-#include "backend.h"
+#include "backends.h"
 #include "webgl_calls.h"
 
 #include <GLES2/gl2.h>
@@ -14,6 +14,8 @@
 
 /* backend_webgl.js.in */
 extern void webglPlayCalls(const void *words, size_t count);
+/* The page told why nothing more is drawn, and the module stopped. */
+extern void layerStopped(const char *why);
 
 /* The vertex's matrix is one of an array, named by the vertex's slot. */
 static const char *vertexShader =
@@ -151,7 +153,7 @@ static void prepare(void)
 /* Asked once, before the first frame is drawn: one wait on WebGL, for the
  * link, and the program used; the shaders' compile status only when it
  * failed, to say which. */
-static const char *ready(void)
+static const char *whyNotReady(void)
 {
     GLint linked = GL_FALSE;
     glGetProgramiv(gpu.program, GL_LINK_STATUS, &linked);
@@ -179,6 +181,16 @@ static const char *ready(void)
     snprintf(gpu.why, sizeof gpu.why, "the browser's WebGL could not link the shaders (%s)",
              log[0] ? log : "no reason given");
     return gpu.why;
+}
+
+/* Before the first frame: the page is told, and the module stops, when
+ * WebGL cannot draw. */
+static const char *ready(void)
+{
+    const char *why = whyNotReady();
+    if (why)
+        layerStopped(why);
+    return why;
 }
 
 static int slots(void) { return gpu.slots; }
@@ -295,8 +307,10 @@ static void draw(const FrameToDraw *frame)
 
 static void viewport(int x, int y, int width, int height) { glViewport(x, y, width, height); }
 
+static void state(unsigned name, float *values) { glGetFloatv(name, values); }
+
 const Backend *webglBackend(void)
 {
-    static const Backend backend = {"WebGL", prepare, ready, slots, draw, viewport};
+    static const Backend backend = {"WebGL", prepare, ready, slots, draw, viewport, state};
     return &backend;
 }

@@ -1,11 +1,11 @@
-// The command line of web/serve.cjs: which site, port and addresses, and
+// The command line of web/server/serve.cjs: which site, port and addresses, and
 // each reason it cannot start said in one line with a status.
 "use strict";
 const fs = require("node:fs");
 const net = require("node:net");
 const os = require("node:os");
 
-const usage = "usage: node web/serve.cjs SITE [PORT] [--lan] | --check-port PORT [--lan] | --help";
+const usage = "usage: node web/server/serve.cjs SITE [PORT] [--lan] | --check-port PORT [--lan] | --help";
 const help = `${usage}
 Serves the folder SITE at http://127.0.0.1:PORT/ (PORT 8080 if not given, 0 for
 any free one) until Ctrl-C; scripts/web --serve runs it on the site it builds.

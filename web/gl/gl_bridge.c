@@ -6,7 +6,7 @@
 #include <GL/glu.h>
 #include <GL/glut.h>
 
-#include "backend.h"
+#include "backends/backend.h"
 #include "draw_plan.h"
 #include "matrix_stack.h"
 #include "recorder.h"
@@ -24,7 +24,6 @@
 #undef glClearColor
 #undef glClear
 #undef glViewport
-#undef glGetFloatv
 #undef glFlush
 #undef glFinish
 #undef glutSwapBuffers
@@ -250,7 +249,7 @@ void webClear(GLbitfield mask) { told("glClear", recorderClear(&layer.recorder, 
  * that the browser has made it ready by the first frame). */
 static const Backend *backendNow(void)
 {
-    const Backend *now = softwareDraws() ? softwareBackend() : webglBackend();
+    const Backend *now = chosenBackend();
     if (now != layer.backend) {
         layer.backend = now;
         layer.prepared = 0;
@@ -281,8 +280,7 @@ void webGetFloatv(GLenum name, GLfloat *values)
         values[0] = layer.recorder.pointSize;
         break;
     default:
-        if (!softwareDraws())
-            glGetFloatv(name, values);
+        backendNow()->state(name, values);
         break;
     }
 }
@@ -410,16 +408,12 @@ void webWireTeapot(double size) { drawGlutShape(SHAPE_WIRE_TEAPOT, size, 0, 0); 
 
 /* ---- The frame's end ---- */
 
-/* Whether the backend can draw: asked before its first frame, and the
- * page told why if it cannot. */
+/* Whether the backend can draw: asked before its first frame (one that
+ * cannot has told the page why). */
 static int backendReady(void)
 {
-    if (!layer.prepared) {
-        const char *why = layer.backend->ready();
-        layer.prepared = why ? -1 : 1;
-        if (why)
-            layerStopped(why);
-    }
+    if (!layer.prepared)
+        layer.prepared = layer.backend->ready() ? -1 : 1;
     return layer.prepared > 0;
 }
 

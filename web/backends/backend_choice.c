@@ -1,0 +1,5 @@
+/* Which backend draws: WebGL's while the canvas has its WebGL context, the
+ * software one from when it has none. */
+#include "backends.h"
+
+const Backend *chosenBackend(void) { return softwareDraws() ? softwareBackend() : webglBackend(); }
