@@ -40,7 +40,8 @@ function browserFamily() {
 // "graphics": the browser will not run WebGL on this machine's graphics (no
 // graphics card, or one it blocks).
 function refusedBy(status) {
-    return /disabled|policy|switch/i.test(status) ? "setting" : "graphics";
+    // Word by word: Chromium's refusal for the graphics names "AMD switchable".
+    return /\bdisabled\b|\bpolicy\b/i.test(status) ? "setting" : "graphics";
 }
 
 // What would give the page WebGL, by cause and engine, in each engine's own
