@@ -75,12 +75,7 @@ mergeInto(LibraryManager.library, {
         return;
       var calls = 0;
       var paused = glutLoop.tally.paused;
-      // A page paused from its start still takes the programs' first step,
-      // which places their camera: before it, beamscene's eye is unset and
-      // its window black.
-      if (glutLoop.idling && paused && glutLoop.tally.idleCalls === 0)
-        calls = 1;
-      else if (glutLoop.idling && !paused) {
+      if (glutLoop.idling && !paused) {
         var due = glutPace.due(glutLoop.next, now);
         glutLoop.next = due.next;
         calls = due.calls;

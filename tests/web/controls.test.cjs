@@ -7,9 +7,6 @@
 // system asks for reduced motion) while the programs' keys keep their effect.
 "use strict";
 const assert = require("node:assert/strict");
-const fs = require("node:fs");
-const os = require("node:os");
-const path = require("node:path");
 const {after, before, describe, test} = require("node:test");
 const web = require("../../harness/browser/browser.cjs");
 
@@ -302,29 +299,34 @@ describe("with the system asking for reduced motion", () => {
                 await page.close();
                 return;
             }
-            // The first frame, asked for at the start, makes the programs' first
-            // step (which places their camera) and draws the scene.
+            // The first frame, asked for at the start, draws the programs' first
+            // picture, from the camera they start with, and makes no idle call.
             const first = await page.evaluate(() => {
                 const calls = window.steppedClock.frameLater(0);
                 const p = window.steppedClock.pixels();
                 return {calls, width: p.width, height: p.height, rgb: p.rgb};
             });
-            assert.equal(first.calls, 1, `idle calls made by the first frame, paused at the start ${whereMotion}`);
+            assert.equal(first.calls, 0, `idle calls made by the first frame, paused at the start ${whereMotion}`);
             const start = {width: first.width, height: first.height, rgb: Buffer.from(first.rgb, "base64")};
-            const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "viewers-calm-"));
-            try {
-                const file = path.join(scratch, `${program}.ppm`);
-                web.desktopPicture(program, [1], file);
-                const share = web.compare(start, file, {tolerance: 4}).agreement;
-                assert.ok(share >= 0.99, `the first picture, paused at the start: ${(share * 100).toFixed(2)} % of ` +
-                          "pixels within 4 levels of the desktop's after one idle call, below 99 %");
-            } finally {
-                fs.rmSync(scratch, {recursive: true, force: true});
-            }
+            // The same as a moving page's first picture (the programs' own, from
+            // the camera they start with: the desktop tool draws none before an
+            // idle call), and a picture, not a cleared buffer.
+            const moving = await web.openViewer(browser, program);
+            const firstMoving = await web.advance(moving, 0);
+            await moving.close();
+            await page.bringToFront();
+            assert.ok(web.samePicture(start, firstMoving), "the first picture, paused at the start, differs " +
+                      "from a moving page's first");
+            const background = web.viewers[program].background;
+            let drawn = 0;
+            for (let i = 0; i < start.rgb.length; i += 3)
+                drawn += start.rgb[i] !== background[0] || start.rgb[i + 1] !== background[1] ||
+                    start.rgb[i + 2] !== background[2] ? 1 : 0;
+            assert.ok(drawn > 1000, `the first picture has ${drawn} pixels not of the background`);
             assert.equal(await aSecondLater(page), 0, `idle calls in a second, paused at the start ${whereMotion}`);
             const held = await motionState(page);
             assert.deepEqual({pressed: held.pressed, framesAsked: held.framesAsked, idleCalls: held.idleCalls},
-                             {pressed: "true", framesAsked: 0, idleCalls: 1}, `paused at the start ${whereMotion}`);
+                             {pressed: "true", framesAsked: 0, idleCalls: 0}, `paused at the start ${whereMotion}`);
             assert.match(held.text, /Paused, as this device asks for reduced motion: press Pause to start the orbit\.$/,
                          "the live text at the start (web/pages/viewer.js)");
             await web.click(page, "#motion");
