@@ -157,7 +157,7 @@ for (const program of Object.keys(steering)) {
             ["letters", "abc", "500", /The width is (not a number|empty)\./],
             ["an empty field", "", "500", /The width is empty\./],
             ["a fraction", "250.5", "500", /The width, 250\.5, is not a whole number of pixels\./],
-            ["below the least size", "1", "1", /The width, 1 pixels, is not between 100 and 4096\. The height, 1 pixels, is not between 100 and 4096\./],
+            ["below the least size", "1", "1", /The width, 1 pixel, is not between 100 and 4096\. The height, 1 pixel, is not between 100 and 4096\./],
             ["beyond the greatest", "500", "5000", /The height, 5000 pixels, is not between 100 and 4096\./],
         ];
         test("a size the canvas cannot take is refused with a word beside the fields, and the canvas kept", async () => {
@@ -192,29 +192,37 @@ for (const program of Object.keys(steering)) {
             await page.close();
         });
 
-        test("the save button downloads the canvas's own picture as a PNG file", async () => {
-            const page = await web.openViewer(browser, program);
-            await page.evaluate(catchDownloads);
-            await web.advance(page, 30);
-            await web.press(page, steering[program].stop);
-            const held = await web.advance(page, 1);
-            await web.click(page, "#save");
-            assert.equal(await focused(page), "canvas", "focus after the save button");
-            // The picture is taken from the next frame drawn.
-            assert.ok(web.samePicture(await web.advance(page, 1), held), "the stopped picture moved");
-            await web.waitFor(page, () => window.downloads.length > 0, 10000);
-            const files = await page.evaluate(() => Promise.all(window.downloads));
-            assert.deepEqual(files.map((f) => f.name), [`${program}.png`], "the files downloaded");
-            const saved = web.readPng(`${program}.png`, Buffer.from(files[0].data, "base64"));
-            assert.deepEqual([saved.width, saved.height],
-                             [web.viewers[program].width, web.viewers[program].height]);
-            const clear = saved.alpha ? saved.alpha.filter((a) => a !== 255).length : 0;
-            assert.equal(clear, 0, `${program}.png has ${clear} pixels that are not opaque`);
-            assert.ok(web.samePicture(saved, held),
-                      `${program}.png differs from the canvas in ${differing(saved, held)} pixels`);
-            assert.deepEqual(await web.problems(page), []);
-            await page.close();
-        });
+        // Paused, no frame comes by itself: the save asks for one.
+        for (const way of ["moving", "paused"]) {
+            test(`the save button downloads the canvas's own picture as a PNG file, the orbit ${way}`, async () => {
+                const page = await web.openViewer(browser, program);
+                await page.evaluate(catchDownloads);
+                await web.advance(page, 30);
+                await web.press(page, steering[program].stop);
+                const held = await web.advance(page, 1);
+                if (way === "paused")
+                    await web.click(page, "#motion");
+                await web.click(page, "#save");
+                assert.equal(await focused(page), "canvas", "focus after the save button");
+                // The picture is taken from the next frame drawn.
+                if (way === "paused")
+                    assert.equal(await page.evaluate(() => window.steppedClock.frameLater(0)), 0, "idle calls, paused");
+                else
+                    assert.ok(web.samePicture(await web.advance(page, 1), held), "the stopped picture moved");
+                await web.waitFor(page, () => window.downloads.length > 0, 10000);
+                const files = await page.evaluate(() => Promise.all(window.downloads));
+                assert.deepEqual(files.map((f) => f.name), [`${program}.png`], "the files downloaded");
+                const saved = web.readPng(`${program}.png`, Buffer.from(files[0].data, "base64"));
+                assert.deepEqual([saved.width, saved.height],
+                                 [web.viewers[program].width, web.viewers[program].height]);
+                const clear = saved.alpha ? saved.alpha.filter((a) => a !== 255).length : 0;
+                assert.equal(clear, 0, `${program}.png has ${clear} pixels that are not opaque`);
+                assert.ok(web.samePicture(saved, held),
+                          `${program}.png differs from the canvas in ${differing(saved, held)} pixels`);
+                assert.deepEqual(await web.problems(page), []);
+                await page.close();
+            });
+        }
     });
 }
 

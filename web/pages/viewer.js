@@ -225,6 +225,10 @@ function startViewer(program) {
     let savedUrl = null;
     save.addEventListener("click", (e) => {
         saveWanted = true;
+        // Paused, no frame comes by itself: one is asked for, of the camera
+        // as it stands.
+        if (motion.paused && window.viewerReady)
+            window.Module._web_glut_post_redisplay();
         afterPress(e);
     });
     function saveFrame() {
@@ -325,7 +329,7 @@ function startViewer(program) {
         const problem = text === "" && field.validity.badInput ? `The ${name} is not a number.` :
             text === "" ? `The ${name} is empty.` :
             !Number.isInteger(n) ? `The ${name}, ${text}, is not a whole number of pixels.` :
-            n < min || n > max ? `The ${name}, ${n} pixels, is not between ${min} and ${max}.` : "";
+            n < min || n > max ? `The ${name}, ${n} pixel${n === 1 ? "" : "s"}, is not between ${min} and ${max}.` : "";
         field.setAttribute("aria-invalid", String(problem !== ""));
         return {n, problem};
     }
