@@ -67,8 +67,10 @@ function preloaded(url, source) {
 // WebKit's driver) in place of the one its variable in engines.cjs names or
 // the one found on PATH. fineClock gives pages a performance.now to the
 // microsecond where the engine would round it to the millisecond (Firefox;
-// the benchmark's).
-async function startBrowser({webgl = true, javascript = true, program, gpu, fineClock} = {}) {
+// the benchmark's). reducedMotion has every page of the browser see the
+// person's setting prefers-reduced-motion: reduce, as the engine's driver can
+// set it (lacks.reducedMotion says where it cannot).
+async function startBrowser({webgl = true, javascript = true, program, gpu, fineClock, reducedMotion = false} = {}) {
     const pages = Object.keys(viewers).flatMap((p) => [`${p}.html`, `${p}.js`, `${p}.wasm`]);
     for (const file of ["index.html", ...pages])
         assert.ok(fs.existsSync(path.join(site, file)), `${file} is not in ${site}: run scripts/web`);
@@ -86,7 +88,8 @@ async function startBrowser({webgl = true, javascript = true, program, gpu, fine
     let browser;
     try {
         const executable = program ?? process.env[facts.variable] ?? onPath(facts.program);
-        browser = await driver.launch(engine, {executable, windowSize, webgl, javascript, preloaded, gpu, fineClock});
+        browser = await driver.launch(engine, {executable, windowSize, webgl, javascript, preloaded, gpu, fineClock,
+                                               reducedMotion});
     } catch (e) {
         await new Promise((resolve) => server.close(resolve));
         throw new Error(`${engine} did not start: ${e.message}`);

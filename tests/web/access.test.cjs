@@ -101,37 +101,60 @@ describe("every page", () => {
 // The orbit after each key, worked out from the programs' key tables (the
 // README's): blockscene starts about the y axis at 0.5° a step, radius 30,
 // and doubles, halves, stops and restores; beamscene starts the same at
-// radius 20 and adds or takes half a degree, 2 units of radius. The scene's
-// words are its facts table's, as the page is made from it.
+// radius 20 and adds or takes half a degree, 2 units of radius. A step is
+// one of GLUT's idle calls, every 4 ms (web/glut_loop.js's cadence). The
+// scene's words are its facts table's, as the page is made from it.
 const sceneOf = (p) => `${p} shows ${web.viewers[p].scene} on ${web.viewers[p].backgroundWords}.`;
 const courses = {
     blockscene: {
         scene: sceneOf("blockscene"),
-        start: "Orbit about the y axis, 0.5° per step, radius 30.",
-        keys: [["x", "Orbit about the x axis, 0.5° per step, radius 30."],
-               ["j", "Orbit about the x axis, 1° per step, radius 30."],
-               ["jj", "Orbit about the x axis, 4° per step, radius 30."],
-               ["k", "Orbit about the x axis, 2° per step, radius 30."],
+        start: "Orbit about the y axis, 0.5° per step (a step every 4 ms), radius 30.",
+        keys: [["x", "Orbit about the x axis, 0.5° per step (a step every 4 ms), radius 30."],
+               ["j", "Orbit about the x axis, 1° per step (a step every 4 ms), radius 30."],
+               ["jj", "Orbit about the x axis, 4° per step (a step every 4 ms), radius 30."],
+               ["k", "Orbit about the x axis, 2° per step (a step every 4 ms), radius 30."],
                ["N", "Orbit about the x axis, stopped, radius 30."],
-               ["b", "Orbit about the x axis, 0.5° per step, radius 30."],
-               ["Z", "Orbit about the z axis, 0.5° per step, radius 30."]],
+               ["b", "Orbit about the x axis, 0.5° per step (a step every 4 ms), radius 30."],
+               // Told exactly enough that no two speeds the keys make read alike.
+               ["jjjjjjjjjjj", "Orbit about the x axis, 1024° per step (a step every 4 ms), radius 30."],
+               ["j", "Orbit about the x axis, 2048° per step (a step every 4 ms), radius 30."],
+               ["bkkkkkkkkkk", "Orbit about the x axis, 4.882812 × 10^-4° per step (a step every 4 ms), radius 30."],
+               ["k", "Orbit about the x axis, 2.441406 × 10^-4° per step (a step every 4 ms), radius 30."],
+               ["b", "Orbit about the x axis, 0.5° per step (a step every 4 ms), radius 30."],
+               ["Z", "Orbit about the z axis, 0.5° per step (a step every 4 ms), radius 30."]],
     },
     beamscene: {
         scene: sceneOf("beamscene"),
-        start: "Orbit about the y axis, 0.5° per step, radius 20.",
-        keys: [["z", "Orbit about the z axis, 0.5° per step, radius 20."],
-               ["k", "Orbit about the z axis, 1° per step, radius 20."],
+        start: "Orbit about the y axis, 0.5° per step (a step every 4 ms), radius 20.",
+        keys: [["z", "Orbit about the z axis, 0.5° per step (a step every 4 ms), radius 20."],
+               ["k", "Orbit about the z axis, 1° per step (a step every 4 ms), radius 20."],
                ["jj", "Orbit about the z axis, stopped, radius 20."],
-               ["j", "Orbit about the z axis, 0.5° per step backwards, radius 20."],
-               ["i", "Orbit about the z axis, 0.5° per step backwards, radius 18."],
-               ["mmm", "Orbit about the z axis, 0.5° per step backwards, radius 24."],
-               ["x", "Orbit about the x axis, 0.5° per step backwards, radius 24."]],
+               ["j", "Orbit about the z axis, 0.5° per step backwards (a step every 4 ms), radius 20."],
+               ["i", "Orbit about the z axis, 0.5° per step backwards (a step every 4 ms), radius 18."],
+               ["mmm", "Orbit about the z axis, 0.5° per step backwards (a step every 4 ms), radius 24."],
+               ["x", "Orbit about the x axis, 0.5° per step backwards (a step every 4 ms), radius 24."]],
     },
 };
 // What the canvas's description says: that it takes the table's keys, in
-// the case its facts table gives, and how to give it the focus.
+// the case its facts table gives, and how: by typing them on the picture, or
+// on a touch screen by tapping their buttons (the table's caption,
+// web/pages/viewer.html.in, and viewer.css's (pointer: coarse)).
 const takesKeys = (p) => `Keys, ${web.viewers[p].caseCaption}: type them with the picture in focus ` +
     "(click it or Tab to it), or press their buttons";
+const tapsKeys = (p) => `Keys, ${web.viewers[p].caseCaption}: tap their buttons, or with a keyboard type them on the picture`;
+// The words of the elements the canvas's aria-describedby names, as an
+// accessible description takes them: text that is not displayed left out.
+const describedBy = (page) => page.evaluate(() => {
+    const shown = (node) => {
+        if (node.nodeType === Node.TEXT_NODE)
+            return node.textContent;
+        if (getComputedStyle(node).display === "none")
+            return "";
+        return [...node.childNodes].map(shown).join("");
+    };
+    return document.getElementById("canvas").getAttribute("aria-describedby").split(" ")
+        .map((id) => shown(document.getElementById(id))).join(" ");
+});
 
 for (const [program, course] of Object.entries(courses)) {
     describe(program, () => {
@@ -150,14 +173,20 @@ for (const [program, course] of Object.entries(courses)) {
             });
             assert.deepEqual(live, {role: "status", live: null, text: course.start},
                              "the live region (web/pages/viewer.html.in, viewer.js)");
-            const description = await page.evaluate(() => document.getElementById("canvas")
-                .getAttribute("aria-describedby").split(" ")
-                .map((id) => document.getElementById(id).textContent).join(" "));
-            assert.equal(description, takesKeys(program),
-                         `the canvas's description (web/pages/viewer.html.in, the case from ${web.viewers[program].file})`);
+            const where = `web/pages/viewer.html.in, the case from ${web.viewers[program].file}`;
+            assert.equal(await describedBy(page), takesKeys(program), `the canvas's description (${where})`);
+            // Chromium's accessibility tree gives the description too (puppeteer's
+            // snapshot); the other engines' drivers give a role and a name alone.
+            if (web.engine === "chromium") {
+                const node = await page.accessibility.snapshot({root: await page.$("#canvas"), interestingOnly: false});
+                assert.deepEqual({role: node?.role, name: node?.name, description: node?.description},
+                                 {role: "application", name: course.scene, description: takesKeys(program)},
+                                 `Chromium's accessibility tree for the canvas (${where})`);
+            }
             // Said once: the orbit is the status line's, not the canvas's too.
             const named = async (orbit, when) => {
-                const expected = {role: "image", name: course.scene};
+                // An application, whose keys a screen reader in browse mode lets through.
+                const expected = {role: "application", name: course.scene};
                 assert.deepEqual(await web.accessible(page, "#canvas", expected), expected,
                                  `${web.engine}: the canvas as a screen reader hears it ${when}`);
                 assert.equal(await page.evaluate(() => document.getElementById("orbit").textContent), orbit,
@@ -169,7 +198,8 @@ for (const [program, course] of Object.entries(courses)) {
                 await web.press(page, keys);
                 await web.advance(page, 5);
                 await named(orbit, `after ${keys}`);
-                changes += 1;
+                // Each key of the course changes the orbit.
+                changes += [...keys].length;
             }
             // Frames and idle calls alone, and keys outside the table, change nothing.
             await web.advance(page, 300);
@@ -179,6 +209,19 @@ for (const [program, course] of Object.entries(courses)) {
             assert.ok(counted >= changes && counted <= changes * 2,
                       `${counted} changes of the live text for ${changes} keys that changed the orbit`);
             assert.deepEqual(await web.problems(page), []);
+            await page.close();
+        });
+
+        test("on a touch screen (Chromium's phone emulation), the canvas's description speaks of tapping", async (t) => {
+            if (web.lacks.phone) {
+                t.skip(`a touch screen is Chromium's phone emulation, which ${web.engine}'s driver lacks: ${web.lacks.phone}`);
+                return;
+            }
+            const page = await web.openViewer(browser, program, {viewport: web.phone});
+            assert.equal(await page.evaluate(() => matchMedia("(pointer: coarse)").matches), true,
+                         "the phone emulation's pointer is coarse");
+            assert.equal(await describedBy(page), tapsKeys(program), "the canvas's description on a touch screen " +
+                         `(web/pages/viewer.html.in, viewer.css, the case from ${web.viewers[program].file})`);
             await page.close();
         });
 

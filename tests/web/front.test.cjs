@@ -3,6 +3,7 @@
 // enough, and fitting a phone's 360 CSS pixels as the viewer pages do.
 "use strict";
 const assert = require("node:assert/strict");
+const fs = require("node:fs");
 const {after, before, describe, test} = require("node:test");
 const web = require("../../harness/browser/browser.cjs");
 
@@ -56,6 +57,27 @@ describe("the front page", () => {
         const total = sent.reduce((sum, [, bytes]) => sum + bytes, 0);
         assert.ok(total <= 250 * 1000, `the front page weighs ${total} bytes: ${JSON.stringify(sent)}`);
         assert.deepEqual(await web.problems(page), []);
+        await page.close();
+    });
+
+    // The heading names the site: the viewers and what they are (viewers.json's
+    // programs and summary), not the windows' title; and no words that hold
+    // for WebGL alone, since the pages draw in software too.
+    test("its heading says what the site is, and its words hold for WebGL and software drawing alike", async () => {
+        const table = JSON.parse(fs.readFileSync(require.resolve("../../viewers.json"), "utf8"));
+        const page = await web.watchedPage(browser);
+        await web.goto(page, browser.url("index.html"));
+        const seen = await page.evaluate(() => ({
+            heading: document.querySelector("h1").textContent,
+            description: document.querySelector('meta[name="description"]').getAttribute("content"),
+            words: document.querySelector("main > p").textContent.replace(/\s+/g, " "),
+        }));
+        const expected = `${table.programs.join(" and ")}: ${table.summary}, in the browser`;
+        assert.equal(seen.heading, expected, "the front page's heading (web/pages/index.html.in)");
+        assert.doesNotMatch(seen.description, /WebGL/, "the front page's description (web/pages/index.html.in)");
+        assert.match(seen.words, /WebGL where the browser offers it and in software where it does not/,
+                     "the front page's words on how it draws (web/pages/index.html.in)");
+        assert.doesNotMatch(seen.words, /the keyboard steers/, "the front page's words on the keys (web/pages/index.html.in)");
         await page.close();
     });
 

@@ -23,12 +23,15 @@ const focused = (page) => page.evaluate(() => {
 const orbit = (page) => page.evaluate(() => document.getElementById("orbit-text").textContent);
 
 // Every control after the canvas, in the page's order (web/pages/viewer.html.in
-// and the key table made from the facts table): the key buttons, the size
-// controls, the link home and the licences.
+// and the key table made from the facts table): the key buttons, the pause,
+// the size controls, the link home, the project's links (viewers.json's
+// home) and the licences.
+const home = JSON.parse(require("node:fs").readFileSync(require.resolve("../../viewers.json"), "utf8")).home;
 const afterCanvas = (program) => [
     ...web.viewers[program].keys.map((k) => `key-${k}`),
-    "width", "height", "Resize", "reset", "save",
-    "index.html", "licenses/snapshot-viewers.txt", "licenses/freeglut.txt", "licenses/libglu.txt",
+    "motion", "width", "height", "Resize", "reset", "save",
+    "index.html", home.source, home.readme, home.downloads,
+    "licenses/snapshot-viewers.txt", "licenses/freeglut.txt", "licenses/libglu.txt",
 ];
 
 // Tab (or Shift+Tab) pressed until the element named has the focus, at
@@ -136,7 +139,7 @@ for (const [program, facts] of Object.entries(web.viewers)) {
         });
 
         // Where the focus is when the keys are typed: controls of each kind.
-        const places = [`key-${facts.steering.stop[0]}`, "width", "save", "index.html"];
+        const places = [`key-${facts.steering.stop[0]}`, "motion", "width", "save", "index.html"];
         test(`the table's keys typed on ${places.join(", ")} steer nothing; typed on the canvas again, they steer`, async () => {
             const page = await opened(program);
             const start = await orbit(page);

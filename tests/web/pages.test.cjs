@@ -162,6 +162,25 @@ test("every page links the viewers' licence and the libraries', and the site and
                      `licences missing from ${tarball} (scripts/web packs build-web/site)`);
 });
 
+// The project's own places, viewers.json's home: the source, the README and
+// the downloads, linked from every page, in that order.
+test("every page links the source, the README and the downloads, where viewers.json's home says", async () => {
+    const {home} = JSON.parse(fs.readFileSync(path.join(__dirname, "../../viewers.json"), "utf8"));
+    const expected = [["Source", home.source], ["README", home.readme], ["Downloads", home.downloads]];
+    for (const name of ["index.html", ...Object.keys(web.viewers).map((p) => `${p}.html`)]) {
+        const page = await web.watchedPage(browser);
+        await web.goto(page, browser.url(name));
+        const linked = await page.evaluate((hrefs) => [...document.querySelectorAll("a")]
+            .filter((a) => hrefs.includes(a.getAttribute("href")))
+            .map((a) => [a.textContent, a.getAttribute("href")]), expected.map(([, h]) => h));
+        assert.deepEqual(linked, expected, `${name}'s links to the project (web/pages/, viewers.json's home)`);
+        // Each viewer page's description holds whether it draws with WebGL or not.
+        const description = await page.evaluate(() => document.querySelector('meta[name="description"]').content);
+        assert.doesNotMatch(description, /WebGL/, `${name}'s description (web/pages/)`);
+        await page.close();
+    }
+});
+
 // The clean loads above are worth as much as the engine's report of
 // problems: each kind planted in a page must reach problems(page).
 test("a console error, an uncaught error and a failed download in the page are heard", async () => {
@@ -198,14 +217,24 @@ test("a console error, an uncaught error and a failed download in the page are h
 // --enable-webgl=false), and Chromium refusing WebGL on its software
 // renderer (without --enable-unsafe-swiftshader and with
 // --disable-software-rasterizer, as on a machine without a graphics card): the page draws the scene in software and says
-// so beside the canvas, naming the engine's own setting.
-const settingNamed = {chromium: /Use graphics acceleration when available/, firefox: /webgl\.disabled/,
-                      webkit: /WebGL in Settings › Advanced › Feature Flags/};
+// so beside the canvas in two sentences, the cause and the advice that fits
+// it in the engine's own names (web/pages/software.js), never the driver's
+// raw words.
 // How each engine shows WebGL turned off: a context refused (with a
-// webglcontextcreationerror), or no WebGL in the page at all (WebKit's).
-const causeWords = {chromium: "this browser has WebGL but turned it off on this machine",
-                    firefox: "this browser has WebGL but turned it off on this machine",
-                    webkit: "this browser offers no WebGL"};
+// webglcontextcreationerror whose words say a setting or switch), or no
+// WebGL in the page at all (WebKit's); and Chromium's refusal on its
+// software renderer, a context refused for the machine's graphics.
+const notices = {
+    "turned off": {
+        chromium: {cause: "WebGL is turned off in this browser", advice: /starts without the switch or policy that turned it off/},
+        firefox: {cause: "WebGL is turned off in this browser", advice: /set webgl\.disabled to false in about:config/},
+        webkit: {cause: "this browser offers no WebGL", advice: /turn it on in Safari's Settings › Advanced › Feature Flags/},
+    },
+    blocklisted: {
+        chromium: {cause: "this browser will not run WebGL on this machine's graphics",
+                   advice: /Use graphics acceleration when available.*chrome:\/\/flags\/#ignore-gpu-blocklist/},
+    },
+};
 const withoutWebgl = [["turned off", false], ...(web.engine === "chromium" ? [["blocklisted", "blocklisted"]] : [])];
 for (const [way, webgl] of withoutWebgl) {
     describe(`with WebGL ${way}`, () => {
@@ -236,8 +265,21 @@ for (const [way, webgl] of withoutWebgl) {
                                   deadKeys: shown.deadKeys},
                                  {visible: true, message: false, canvas: true, deadKeys: 0},
                                  "the words beside the canvas shown, no failure, the canvas and every key button live");
-                assert.match(shown.words, new RegExp(`^${program} draws in software: ${causeWords[web.engine]}`));
-                assert.match(shown.words, settingNamed[web.engine]);
+                const notice = notices[way][web.engine];
+                const sentences = shown.words.split(/(?<=\.) (?=[A-Z])/);
+                assert.equal(sentences.length, 2, `the notice in two sentences (web/pages/software.js): "${shown.words}"`);
+                assert.equal(sentences[0], `${program} draws in software: ${notice.cause}.`, "the notice's cause (web/pages/software.js)");
+                assert.match(sentences[1], notice.advice, "the notice's advice (web/pages/software.js)");
+                // The browser's own words for its refusal stay out of the notice.
+                const status = await page.evaluate(() => {
+                    const c = document.createElement("canvas");
+                    let said = "";
+                    c.addEventListener("webglcontextcreationerror", (e) => { said = e.statusMessage || ""; });
+                    c.getContext("webgl");
+                    return said;
+                });
+                assert.ok(!status || !shown.words.includes(status), `the notice quotes the browser's words "${status}"`);
+                assert.doesNotMatch(shown.words, /0x|VENDOR|DEVICE/, "the notice quotes the browser's own words");
                 const file = path.join(scratch, `${program}.ppm`);
                 web.desktopPicture(program, [60], file);
                 const share = web.compare(picture, file, {tolerance: 4}).agreement;

@@ -29,7 +29,8 @@ mergeInto(LibraryManager.library, {
 
   $glutLoop__deps: ['$glutPace', '$handleException', 'web_glut_frame'],
   $glutLoop__postset: 'Module["glutLoop"] = glutLoop.tally = ' +
-    '{cadence: glutPace.cadence, most: glutPace.most, idleCalls: 0, frames: 0};',
+    '{cadence: glutPace.cadence, most: glutPace.most, idleCalls: 0, frames: 0, paused: false, ' +
+    'pause: function(on) { glutLoop.pause(on); }};',
   $glutLoop: {
     // When the next idle call is due, on the frames' clock, while an idle
     // handler is set.
@@ -42,6 +43,22 @@ mergeInto(LibraryManager.library, {
     // What the page and its tests read (Module.glutLoop): the pace, and the
     // idle calls and frames made so far.
     tally: null,
+    // The page's pause (Module.glutLoop.pause(true)): no idle calls are
+    // made and no frame is asked for on their account; a display posted
+    // meanwhile (a reshaped window) is still drawn. On resuming, the idle
+    // clock starts again, as for a fresh handler: the time paused is not
+    // made up.
+    pause: function(on) {
+      on = !!on;
+      if (glutLoop.tally.paused === on)
+        return;
+      glutLoop.tally.paused = on;
+      if (!on) {
+        glutLoop.next = performance.now() + glutPace.cadence;
+        if (glutLoop.idling)
+          glutLoop.request();
+      }
+    },
     request: function() {
       if (glutLoop.requested || glutLoop.stopped || ABORT)
         return;
@@ -57,7 +74,8 @@ mergeInto(LibraryManager.library, {
       if (glutLoop.stopped || ABORT)
         return;
       var calls = 0;
-      if (glutLoop.idling) {
+      var paused = glutLoop.tally.paused;
+      if (glutLoop.idling && !paused) {
         var due = glutPace.due(glutLoop.next, now);
         glutLoop.next = due.next;
         calls = due.calls;
@@ -67,7 +85,8 @@ mergeInto(LibraryManager.library, {
         var mayDisplay = !Module['preMainLoop'] || Module['preMainLoop']() !== false;
         var made = _web_glut_frame(calls, mayDisplay);
         glutLoop.tally.idleCalls += made >> 2;
-        again = (made & 2) !== 0;
+        // Paused, the next frame is asked for by a redisplay or the resume.
+        again = (made & 2) !== 0 && !paused;
         if (made & 1) {
           ++glutLoop.tally.frames;
           if (mayDisplay && Module['postMainLoop'])

@@ -33,37 +33,54 @@ function browserFamily() {
     return "other";
 }
 
-// Each engine's own way to turn WebGL on, by the names its settings give.
-const turnOn = {
-    chromium: "in Chromium (or Chrome, Edge), turn on Settings › System › “Use graphics acceleration " +
-        "when available”; where the machine has no graphics card Chromium turns WebGL off for its " +
-        "software renderer, which chrome://flags/#ignore-gpu-blocklist (“Override software rendering " +
-        "list”) turns back on",
-    firefox: "in Firefox, open about:config and set webgl.disabled to false (webgl.force-enabled to " +
-        "true where the machine's graphics are blocked)",
-    webkit: "in Safari, turn on WebGL in Settings › Advanced › Feature Flags (Develop › Experimental " +
-        "Features in older versions); in GNOME Web, or another WebKitGTK browser, its enable-webgl setting",
+// Why a refused context was refused, from the browser's own words (which
+// the page reads, never shows): "setting" where WebGL is turned off by a
+// setting, a switch or a policy (Chromium: "disabled by enterprise policy or
+// commandline switch"; Firefox: "WebGL is currently disabled."), else
+// "graphics": the browser will not run WebGL on this machine's graphics (no
+// graphics card, or one it blocks).
+function refusedBy(status) {
+    // Word by word: Chromium's refusal for the graphics names "AMD switchable".
+    return /\bdisabled\b|\bpolicy\b/i.test(status) ? "setting" : "graphics";
+}
+
+// What would give the page WebGL, by cause and engine, in each engine's own
+// names; "other" where the engine is none of the three.
+const advice = {
+    setting: {
+        chromium: "WebGL comes back when Chromium starts without the switch or policy that turned it off " +
+            "(such as --disable-webgl)",
+        firefox: "to draw with WebGL, set webgl.disabled to false in about:config and reload the page",
+        webkit: "to draw with WebGL, turn it on in Safari's Settings › Advanced › Feature Flags (in GNOME Web, " +
+            "its enable-webgl setting) and reload the page",
+        other: "to draw with WebGL, turn it on in the browser's settings and reload the page",
+    },
+    graphics: {
+        chromium: "Chromium tries WebGL here with Settings › System › “Use graphics acceleration when " +
+            "available” on, or chrome://flags/#ignore-gpu-blocklist",
+        firefox: "Firefox tries WebGL here with webgl.force-enabled set to true in about:config",
+        webkit: "a browser on a machine with a graphics card draws it with WebGL",
+        other: "a browser on a machine with a graphics card draws it with WebGL",
+    },
+    none: {
+        webkit: "to draw with WebGL, turn it on in Safari's Settings › Advanced › Feature Flags (in GNOME Web, " +
+            "its enable-webgl setting) and reload the page",
+        other: "a current Chromium, Firefox or Safari draws it with WebGL",
+    },
+    lost: {other: "reloading the page tries WebGL again"},
 };
 
-// The sentence beside the canvas: that it draws in software, why, and what
-// would give it WebGL.
+// The two sentences beside the canvas: that it draws in software and why,
+// then that all works and what would give it WebGL, fitting the cause.
 function softwareWords(program, {cause, status = ""}) {
-    const family = browserFamily();
-    const own = turnOn[family];
-    const everyone = `${turnOn.chromium}; ${turnOn.firefox}; ${turnOn.webkit}`;
-    const works = "The picture, the keys and the buttons all work; it draws with the processor, not " +
-        "the graphics card.";
-    const said = status ? ` (the browser says: “${status}”)` : "";
-    // A browser whose WebGL is turned off may hide it altogether (WebKit does).
-    if (cause === "none")
-        return `${program} draws in software: this browser offers no WebGL. ${works} Where it has ` +
-            `WebGL turned off: ${own ?? everyone}, then reload the page; or open the page in a current ` +
-            "Chromium, Firefox or Safari.";
-    if (cause === "lost")
-        return `${program} draws in software: the browser took back its WebGL context (after a ` +
-            `graphics reset, or to free memory) and did not give it back. ${works} Reloading the page ` +
-            "tries WebGL again.";
-    return `${program} draws in software: this browser has WebGL but turned it off on this ` +
-        `machine${said}. ${works} To draw with WebGL, ${own ?? everyone}, then reload the page; or ` +
-        "open it in another browser.";
+    const why = cause === "none" ? "none" : cause === "lost" ? "lost" : refusedBy(status);
+    const because = {
+        setting: "WebGL is turned off in this browser",
+        graphics: "this browser will not run WebGL on this machine's graphics",
+        none: "this browser offers no WebGL",
+        lost: "the browser took back its WebGL context and did not give it back",
+    }[why];
+    const ways = advice[why];
+    return `${program} draws in software: ${because}. Everything works as it is, drawn by the ` +
+        `processor; ${ways[browserFamily()] ?? ways.other}.`;
 }

@@ -48,6 +48,7 @@ function startViewer(program) {
         canvas.hidden = true;
         document.getElementById("size").hidden = true;
         orbit.hidden = true;
+        document.getElementById("motion").hidden = true;
         for (const b of keyButtons)
             b.disabled = true;
         // How to use the keys, which no longer apply.
@@ -153,18 +154,25 @@ function startViewer(program) {
     // scene alone): set once main has run and again after a key that
     // changes it, never per frame.
     const axes = ["x", "y", "z"];
+    // Seven significant digits: a float step's own precision, so that the
+    // speeds the keys make (doublings, halvings, half degrees added) stay
+    // apart, while a float's rounding (blockscene's first step is
+    // 0.4999999956°) does not show.
     const figure = (v) => {
         const a = Math.abs(v);
         if (a === 0 || (a >= 0.001 && a < 1e6))
-            return String(Number(v.toPrecision(3)));
-        return v.toExponential(2).replace(/e\+?(-?\d+)$/, " × 10^$1");
+            return String(Number(v.toPrecision(7)));
+        return Number(v.toPrecision(7)).toExponential().replace(/e\+?(-?\d+)$/, " × 10^$1");
     };
     function orbitWords() {
         const m = window.Module;
         const step = m._viewer_orbit_step() * 180 / Math.PI;
         const axis = axes[m._viewer_orbit_axis()] ?? "unknown";
-        const speed = step === 0 ? "stopped" : `${figure(Math.abs(step))}° per step${step < 0 ? " backwards" : ""}`;
-        return `Orbit about the ${axis} axis, ${speed}, radius ${figure(m._viewer_orbit_radius())}.`;
+        // A step is one of GLUT's idle calls, made at the loop's cadence.
+        const speed = step === 0 ? "stopped" :
+            `${figure(Math.abs(step))}° per step${step < 0 ? " backwards" : ""} (a step every ${m.glutLoop.cadence} ms)`;
+        return `Orbit about the ${axis} axis, ${speed}, radius ${figure(m._viewer_orbit_radius())}.` +
+            (motion.paused ? " " + motion.why : "");
     }
     function tellOrbit() {
         if (!window.viewerReady || window.viewerFailure !== undefined)
@@ -177,6 +185,39 @@ function startViewer(program) {
     window.addEventListener("keydown", tellOrbit);
     window.addEventListener("keyup", tellOrbit);
 
+    // The orbit's motion, which a person may stop: the Pause button (pressed
+    // while paused) holds GLUT's loop, which then makes no idle calls, so the
+    // camera stands still; keys still change the orbit's axis, speed and
+    // radius and the live text, and the picture shows them once it goes on
+    // (the programs draw what an idle call moved). A person whose system asks
+    // for reduced motion finds the page paused, and the button starts it.
+    const motionButton = document.getElementById("motion");
+    const reduced = window.matchMedia?.("(prefers-reduced-motion: reduce)");
+    const motion = {paused: false, why: ""};
+    function pause(paused, why) {
+        motion.paused = paused;
+        motion.why = why;
+        motionButton.setAttribute("aria-pressed", String(paused));
+        window.Module?.glutLoop?.pause(paused);
+        tellOrbit();
+    }
+    const pausedWords = "Paused: the picture stands still, and keys change the orbit it goes on with; " +
+        "press Pause again to go on.";
+    const reducedWords = "Paused, as this device asks for reduced motion: press Pause to start the orbit.";
+    motion.paused = !!reduced?.matches;
+    motion.why = motion.paused ? reducedWords : "";
+    motionButton.setAttribute("aria-pressed", String(motion.paused));
+    motionButton.addEventListener("click", (e) => {
+        pause(!motion.paused, motion.paused ? "" : pausedWords);
+        afterPress(e);
+    });
+    // Asked for while the page runs, the orbit stops; the setting withdrawn,
+    // it stays as the person left it.
+    reduced?.addEventListener?.("change", (e) => {
+        if (e.matches && !motion.paused)
+            pause(true, reducedWords);
+    });
+
     // The picture is saved from the frame just drawn: the drawing buffer is
     // not kept once the browser has shown it.
     const save = document.getElementById("save");
@@ -184,6 +225,10 @@ function startViewer(program) {
     let savedUrl = null;
     save.addEventListener("click", (e) => {
         saveWanted = true;
+        // Paused, no frame comes by itself: one is asked for, of the camera
+        // as it stands.
+        if (motion.paused && window.viewerReady)
+            window.Module._web_glut_post_redisplay();
         afterPress(e);
     });
     function saveFrame() {
@@ -241,7 +286,11 @@ function startViewer(program) {
         printErr: (text) => console.warn(text),
         instantiateWasm,
         onAbort: (what) => stopped(String(what)),
-        onRuntimeInitialized: () => { window.viewerReady = true; },
+        onRuntimeInitialized: () => {
+            window.viewerReady = true;
+            // Before main: a page that starts paused makes no idle call.
+            window.Module.glutLoop.pause(motion.paused);
+        },
         // The module's first frame drawn in software.
         drawsInSoftware: () => {
             drawnBy("software");
@@ -268,12 +317,34 @@ function startViewer(program) {
     // button, as a pointer's press does: that click tells which it was.
     let resizePress = null;
     document.querySelector("#size button[type=submit]").addEventListener("click", (e) => { resizePress = e; });
+    // A size the canvas cannot take (empty, not a whole number, out of the
+    // fields' range) is refused with a word beside the fields, and the
+    // field marked; the range is the fields' own min and max.
+    const sizeProblem = document.getElementById("size-problem");
+    function sizeOf(field, name) {
+        const text = field.value.trim();
+        const min = Number(field.min);
+        const max = Number(field.max);
+        const n = Number(text);
+        const problem = text === "" && field.validity.badInput ? `The ${name} is not a number.` :
+            text === "" ? `The ${name} is empty.` :
+            !Number.isInteger(n) ? `The ${name}, ${text}, is not a whole number of pixels.` :
+            n < min || n > max ? `The ${name}, ${n} pixel${n === 1 ? "" : "s"}, is not between ${min} and ${max}.` : "";
+        field.setAttribute("aria-invalid", String(problem !== ""));
+        return {n, problem};
+    }
+    function sizeRefused(problems) {
+        const text = problems.filter((p) => p !== "").join(" ");
+        if (sizeProblem.textContent !== text)
+            sizeProblem.textContent = text;
+        return text !== "";
+    }
     document.getElementById("size").addEventListener("submit", (e) => {
         e.preventDefault();
-        const w = Number(document.getElementById("width").value);
-        const h = Number(document.getElementById("height").value);
-        if (window.viewerReady && w >= 1 && h >= 1)
-            window.Module.setCanvasSize(Math.round(w), Math.round(h));
+        const w = sizeOf(document.getElementById("width"), "width");
+        const h = sizeOf(document.getElementById("height"), "height");
+        if (!sizeRefused([w.problem, h.problem]) && window.viewerReady)
+            window.Module.setCanvasSize(w.n, h.n);
         afterPress(resizePress ?? {detail: 1});
         resizePress = null;
     });
@@ -281,6 +352,9 @@ function startViewer(program) {
         const b = e.currentTarget;
         document.getElementById("width").value = b.dataset.width;
         document.getElementById("height").value = b.dataset.height;
+        for (const id of ["width", "height"])
+            document.getElementById(id).setAttribute("aria-invalid", "false");
+        sizeRefused([]);
         if (window.viewerReady)
             window.Module.setCanvasSize(Number(b.dataset.width), Number(b.dataset.height));
         afterPress(e);

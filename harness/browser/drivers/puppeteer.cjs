@@ -37,11 +37,13 @@ const settings = {
         return {executablePath: executable, headless: true, args,
                 ignoreDefaultArgs: ["--enable-automation"], defaultViewport: windowSize};
     },
-    firefox({executable, profile, windowSize, webgl, javascript, fineClock}) {
+    firefox({executable, profile, windowSize, webgl, javascript, fineClock, reducedMotion}) {
         return {browser: "firefox", executablePath: executable, headless: false,
                 defaultViewport: windowSize, args: ["--profile", profile],
                 extraPrefsFirefox: {...(webgl ? {} : {"webgl.disabled": true}),
                                     ...(javascript ? {} : {"javascript.enabled": false}),
+                                    // The system's reduced motion, as Firefox takes it from the desktop.
+                                    ...(reducedMotion ? {"ui.prefersReducedMotion": 1} : {}),
                                     // performance.now to the microsecond, not the millisecond.
                                     ...(fineClock ? {"privacy.reduceTimerPrecision": false,
                                                      "privacy.reduceTimerPrecision.unconditional": false} : {})}};
@@ -50,18 +52,27 @@ const settings = {
 
 // The engine's browser, started with the program given; its profile folder
 // goes when the browser is closed or does not start.
-async function launch(engine, {executable, windowSize, webgl, javascript, gpu = false, fineClock = false}) {
+// Chromium's pages see prefers-reduced-motion: reduce by its emulation of
+// media features (DevTools), set on each page before it loads.
+async function launch(engine, {executable, windowSize, webgl, javascript, gpu = false, fineClock = false,
+                               reducedMotion = false}) {
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), `viewers-${engine}-`));
     const removeProfile = () => fs.rmSync(profile, {recursive: true, force: true});
     let browser;
     try {
-        browser = await puppeteer.launch(settings[engine]({executable, profile, windowSize, webgl, javascript, gpu, fineClock}));
+        browser = await puppeteer.launch(settings[engine]({executable, profile, windowSize, webgl, javascript, gpu,
+                                                           fineClock, reducedMotion}));
     } catch (e) {
         removeProfile();
         throw e;
     }
     return {
-        newPage: async () => new Page(engine, await browser.newPage()).withPuppeteerCalls(),
+        async newPage() {
+            const page = await browser.newPage();
+            if (reducedMotion && engine === "chromium")
+                await page.emulateMediaFeatures([{name: "prefers-reduced-motion", value: "reduce"}]);
+            return new Page(engine, page).withPuppeteerCalls();
+        },
         async close() {
             await browser.close();
             removeProfile();

@@ -6,6 +6,7 @@
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
+const os = require("node:os");
 const {execFileSync} = require("node:child_process");
 const webdriver = require("./webdriver-client.cjs");
 
@@ -23,22 +24,43 @@ function miniBrowser() {
 // The driver given as executable, one session, each page a window of
 // windowSize. WebDriver has no call that runs a script before the page's own,
 // so preloaded(url, source) gives the address under which the tests' server
-// puts the script's source first in the page's head.
-async function launch(engine, {executable, windowSize, webgl, javascript, preloaded}) {
+// puts the script's source first in the page's head. reducedMotion: WebKitGTK
+// takes prefers-reduced-motion from GTK's setting gtk-enable-animations, here
+// false in a GTK settings file of the session's own (XDG_CONFIG_HOME), read
+// where no XSETTINGS manager runs (the tests' private Xvfb has none).
+async function launch(engine, {executable, windowSize, webgl, javascript, preloaded, reducedMotion = false}) {
     const args = ["--automation"];
+    let env = process.env;
+    let config = null;
+    if (reducedMotion) {
+        config = fs.mkdtempSync(path.join(os.tmpdir(), "viewers-gtk-"));
+        fs.mkdirSync(path.join(config, "gtk-3.0"));
+        fs.writeFileSync(path.join(config, "gtk-3.0", "settings.ini"), "[Settings]\ngtk-enable-animations=false\n");
+        env = {...process.env, XDG_CONFIG_HOME: config};
+    }
+    const removeConfig = () => config && fs.rmSync(config, {recursive: true, force: true});
     if (!webgl)
         args.push("--enable-webgl=false");
     if (!javascript)
         args.push("--enable-javascript=false");
-    const session = await webdriver.start({
-        driver: executable,
-        env: process.env,
-        capabilities: {"webkitgtk:browserOptions": {binary: miniBrowser(), args}},
-        windowSize,
-    });
+    let session;
+    try {
+        session = await webdriver.start({
+            driver: executable,
+            env,
+            capabilities: {"webkitgtk:browserOptions": {binary: miniBrowser(), args}},
+            windowSize,
+        });
+    } catch (e) {
+        removeConfig();
+        throw e;
+    }
     return {
         newPage: async () => new Page(await session.newWindow(), preloaded),
-        close: () => session.end(),
+        async close() {
+            await session.end();
+            removeConfig();
+        },
     };
 }
 
