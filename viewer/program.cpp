@@ -13,6 +13,12 @@ int runProgram(int argc, char **argv, const ViewerSettings &settings, const fact
 {
     const std::string program = programName(argc > 0 ? argv[0] : nullptr, table);
     const std::vector<std::string> given(argv + (argc > 0 ? 1 : 0), argv + argc);
+    // Decided on the words alone, so that a bad line is named even where
+    // there is no display for GLUT to open.
+    if (const auto refused = commandLineRefusal(program, given)) {
+        std::fprintf(stderr, "%s\n", refused->c_str());
+        return badCommandLineStatus;
+    }
     switch (earlyAnswer(given)) {
     case EarlyAnswer::help:
         std::fputs(usageText(program, table, manualPlace(program)).c_str(), stdout);

@@ -35,7 +35,6 @@ const AnswerCase answerCases[] = {
     {"HelpWithoutADisplay", {"--help"}, false, true},
     {"VersionWithoutADisplay", {"--version"}, false, false},
     {"HelpAfterGlutOptions", {"-geometry", "+5+5", "--help"}, true, true},
-    {"HelpBeforeAnUnknownOption", {"--help", "-bogus"}, true, true},
     {"VersionBeforeHelp", {"--version", "--help"}, true, false},
 };
 
