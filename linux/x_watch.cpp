@@ -1,7 +1,8 @@
 // The Linux programs' watch over their start and their X connection: freeglut's
 // errors, and X's errors and a lost server each told in one line, status 1,
-// in place of Xlib's dump of the failed request.
+// in place of Xlib's dump of the failed request; and the window's names.
 #include "freeglut/glut_errors.h"
+#include "window_identity.h"
 
 #include <X11/Xlib.h>
 
@@ -41,6 +42,7 @@ void watchTarget(const StartWatch &watch)
 {
     program = watch.program;
     watchGlutErrors(watch);
+    nameWindows(watch.program, watch.windowClass);
     XSetErrorHandler(onXError);
     XSetIOErrorHandler(onXConnectionLost);
 }

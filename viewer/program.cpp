@@ -30,7 +30,7 @@ int runProgram(int argc, char **argv, const ViewerSettings &settings, const fact
         break;
     }
 
-    watchTarget(StartWatch{program, refusedByGlut(program, given)});
+    watchTarget(StartWatch{program, table.program, refusedByGlut(program, given)});
     glutInit(&argc, argv);
     const std::vector<std::string> left(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (const auto unused = unusedArgument(program, given, left)) {
