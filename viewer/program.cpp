@@ -21,7 +21,7 @@ int runProgram(int argc, char **argv, const ViewerSettings &settings, const fact
     }
     switch (earlyAnswer(given)) {
     case EarlyAnswer::help:
-        std::fputs(usageText(program, table, manualPlace(program)).c_str(), stdout);
+        std::fputs(usageText(program, table, manualPlace(table.program)).c_str(), stdout);
         return 0;
     case EarlyAnswer::version:
         std::fputs(versionText(program).c_str(), stdout);
