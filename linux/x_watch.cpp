@@ -53,10 +53,10 @@ void watchTarget(const StartWatch &watch)
 std::string manualPlace(const std::string &name)
 {
     std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error)
         return "";
-    return manualPlaceFor(program.parent_path().string(), name,
+    return manualPlaceFor(executable.parent_path().string(), name,
                           ManualFolders{VIEWERS_INSTALLED_MANUALS, VIEWERS_BUILT_MANUALS},
                           [](const std::string &path) {
                               std::error_code e;
