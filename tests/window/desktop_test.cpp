@@ -135,9 +135,19 @@ TEST_P(DesktopSession, CarriesItsClassProcessAndIcon)
         << "expected " << wantPid << "in xprop's\n" << shown.output << where;
 
     if (desktop == Desktop::openbox) {
-        const ToolRun taken = runTool(run, {xprop, "-id", hex(run.window()), "_OB_APP_CLASS"});
-        ASSERT_EQ(taken.failure, "");
+        // openbox takes the window in its own time after the map, which a
+        // loaded machine can put after the first frame.
         const std::string want = "_OB_APP_CLASS(UTF8_STRING) = \"" + facts.name + "\"\n";
+        ToolRun taken;
+        const auto deadline = std::chrono::steady_clock::now() + startTimeout;
+        for (;;) {
+            taken = runTool(run, {xprop, "-id", hex(run.window()), "_OB_APP_CLASS"});
+            if (!taken.failure.empty() || taken.output.find(" = ") != std::string::npos ||
+                std::chrono::steady_clock::now() >= deadline)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_EQ(taken.failure, "");
         EXPECT_EQ(taken.output, want) << "openbox took the window in before its class was set" << where;
     }
 
