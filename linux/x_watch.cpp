@@ -1,12 +1,16 @@
 // The Linux programs' watch over their start and their X connection: freeglut's
 // errors, and X's errors and a lost server each told in one line, status 1,
-// in place of Xlib's dump of the failed request.
+// in place of Xlib's dump of the failed request; the window's names; and
+// where the manual is.
 #include "freeglut/glut_errors.h"
+#include "manual_place.h"
+#include "window_identity.h"
 
 #include <X11/Xlib.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -41,11 +45,21 @@ void watchTarget(const StartWatch &watch)
 {
     program = watch.program;
     watchGlutErrors(watch);
+    nameWindows(watch.program, watch.windowClass);
     XSetErrorHandler(onXError);
     XSetIOErrorHandler(onXConnectionLost);
 }
 
 std::string manualPlace(const std::string &name)
 {
-    return "man " + name;
+    std::error_code error;
+    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return "";
+    return manualPlaceFor(executable.parent_path().string(), name,
+                          ManualFolders{VIEWERS_INSTALLED_MANUALS, VIEWERS_BUILT_MANUALS},
+                          [](const std::string &path) {
+                              std::error_code e;
+                              return std::filesystem::is_regular_file(path, e);
+                          });
 }

@@ -39,6 +39,10 @@ packages+=(libegl-dev)
 # The desktops the window tests also run under: a reparenting window manager
 # on Xvfb, and Wayland (weston's headless backend) with Xwayland.
 packages+=(openbox weston xwayland)
+# What a desktop reads of the windows, read as it does by the window tests:
+# xprop (WM_CLASS, _NET_WM_PID, _NET_WM_ICON) and wmctrl -lx (the window
+# manager's list of windows with their classes).
+packages+=(x11-utils wmctrl)
 
 # The Debian package: CPack's dependency scan and stripping (deb_tools), and
 # lintian for its check.

@@ -109,6 +109,82 @@ TEST(UnusedArgument, NamesTheFirstArgumentGlutLeftOrAGeometryThatReadsAsNothing)
     }
 }
 
+TEST(Quoted, ShowsControlBytesAsEscapesAndCutsLongArgumentsShort)
+{
+    struct Case {
+        std::string word;
+        std::string shown;
+    };
+    const std::string a62(62, 'a'), a63(63, 'a'), a64(64, 'a');
+    const Case cases[] = {
+        {"", "''"},
+        {"abc", "'abc'"},
+        {"a\x1b[31mb", "'a\\x1b[31mb'"},
+        {"a\nb\tc\r", "'a\\nb\\tc\\r'"},
+        {std::string("nul\0x", 5), "'nul\\x00x'"},
+        {"\x7f", "'\\x7f'"},
+        {"back\\slash", "'back\\\\slash'"},
+        {"it's", "'it\\'s'"},
+        {"caf\xc3\xa9", "'caf\xc3\xa9'"},         // é, UTF-8, kept
+        {"\xe2\x82\xac", "'\xe2\x82\xac'"},       // the euro sign
+        {"\xf0\x9f\x99\x82", "'\xf0\x9f\x99\x82'"},  // a four-byte character
+        {"\xff", "'\\xff'"},                      // no UTF-8 byte
+        {"\xc2\x9b" "2J", "'\\xc2\\x9b2J'"},      // a C1 control (CSI)
+        {"\xe2\x82", "'\\xe2\\x82'"},             // a character cut short
+        {"\xed\xa0\x80", "'\\xed\\xa0\\x80'"},    // a surrogate
+        {"\xc0\xaf", "'\\xc0\\xaf'"},             // an overlong '/'
+        {"\xf4\x90\x80\x80", "'\\xf4\\x90\\x80\\x80'"},  // past U+10FFFF
+        {a64, "'" + a64 + "'"},
+        {a64 + "b", "'" + a64 + "...' (65 bytes)"},
+        {std::string(131072, 'A'), "'" + std::string(64, 'A') + "...' (131072 bytes)"},
+        {a62 + "\xc3\xa9", "'" + a62 + "\xc3\xa9'"},                      // 64 bytes in all
+        {a63 + "\xc3\xa9", "'" + a63 + "...' (65 bytes)"},                // é would cross 64
+        {a63 + "\n\n", "'" + a63 + "\\n...' (65 bytes)"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(quotedArgument(c.word), c.shown) << "the argument of " << c.word.size()
+                                           << " bytes; the rule is in viewer/command_line.cpp";
+}
+
+TEST(ArgumentsGlutLeaves, AreAllButItsOptionsAndTheirValues)
+{
+    const std::vector<std::string> given = {"-display", "-x", "a", "-iconic", "-b", "-geometry", "c", "-sync", "d"};
+    const std::vector<std::string> left = {"a", "-b", "d"};
+    EXPECT_EQ(argumentsGlutLeaves(given), left);
+    EXPECT_EQ(argumentsGlutLeaves(std::vector<std::string>{"-geometry"}), std::vector<std::string>{});
+}
+
+TEST(CommandLineRefusal, NamesWhatGlutCannotUseWithTheEarlyWordsLeftOut)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        const char *line;  // null: the program runs, or answers --help or --version
+    };
+    const Case cases[] = {
+        {{}, nullptr},
+        {{"--help"}, nullptr},
+        {{"--version", "--help"}, nullptr},
+        {{"-display", ":5", "-iconic", "-sync", "-gldebug", "-direct", "-geometry", "+1+1"}, nullptr},
+        {{"--help", "-geometry", "+1+1"}, nullptr},
+        {{"--version", "extra"}, "v: unexpected argument 'extra', as the program reads no files (v --help lists the options)"},
+        {{"extra", "--help"}, "v: unexpected argument 'extra', as the program reads no files (v --help lists the options)"},
+        {{"hello"}, "v: unexpected argument 'hello', as the program reads no files (v --help lists the options)"},
+        {{"--frob"}, "v: unknown option '--frob' (v --help lists the options)"},
+        {{"--help", "--frob"}, "v: unknown option '--frob' (v --help lists the options)"},
+        {{"-geometry", "banana"}, "v: option '-geometry' takes [WxH][+X+Y], not 'banana' (v --help lists the options)"},
+        {{"-display"}, "v: option '-display' needs a value, NAME (v --help lists the options)"},
+        {{"-direct", "--version", "-indirect"}, "v: options '-direct' and '-indirect' exclude each other"},
+        {{"\x1b]0;title\x07"}, "v: unexpected argument '\\x1b]0;title\\x07', as the program reads no files (v --help lists the options)"},
+    };
+    for (const Case &c : cases) {
+        std::string line;
+        for (const std::string &a : c.arguments)
+            line += " " + a;
+        EXPECT_EQ(commandLineRefusal("v", c.arguments).value_or("(runs)"), c.line ? c.line : "(runs)")
+            << "arguments:" << line << "; the refusals are in viewer/command_line.cpp";
+    }
+}
+
 TEST(ProgramName, IsArgvZerosLastPartOrTheTablesName)
 {
     const facts::Viewer &table = facts::blockscene;

@@ -42,17 +42,82 @@ size_t readInteger(std::string_view text)
     return i;
 }
 
-std::string quoted(std::string_view word)
-{
-    return "'" + std::string(word) + "'";
-}
-
 std::string helpHint(const std::string &program)
 {
     return " (" + program + " --help lists the options)";
 }
 
+void appendEscape(std::string &text, unsigned char byte)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    text += {'\\', 'x', hex[byte >> 4], hex[byte & 15]};
+}
+
 }  // namespace
+
+std::string quotedArgument(std::string_view word)
+{
+    // The length of the UTF-8 sequence at i, or 0 where the bytes there are
+    // none (a stray continuation byte, an overlong form, a surrogate, past
+    // U+10FFFF or cut short). C1 controls (U+0080 to U+009F) count as none,
+    // as a terminal acts on them as on ESC.
+    const auto sequence = [&](size_t i) -> size_t {
+        const auto byte = [&](size_t k) { return static_cast<unsigned char>(word[k]); };
+        const unsigned char b = byte(i);
+        size_t n;
+        unsigned char low = 0x80, high = 0xbf;  // the second byte's range
+        if (b >= 0xc2 && b <= 0xdf)
+            n = 2;
+        else if (b >= 0xe0 && b <= 0xef)
+            n = 3, low = b == 0xe0 ? 0xa0 : 0x80, high = b == 0xed ? 0x9f : 0xbf;
+        else if (b >= 0xf0 && b <= 0xf4)
+            n = 4, low = b == 0xf0 ? 0x90 : 0x80, high = b == 0xf4 ? 0x8f : 0xbf;
+        else
+            return 0;
+        if (i + n > word.size() || byte(i + 1) < low || byte(i + 1) > high)
+            return 0;
+        for (size_t k = 2; k < n; ++k)
+            if (byte(i + k) < 0x80 || byte(i + k) > 0xbf)
+                return 0;
+        if (b == 0xc2 && byte(i + 1) <= 0x9f)
+            return 0;
+        return n;
+    };
+    std::string text = "'";
+    size_t i = 0;
+    while (i < word.size() && i < quotedBytes) {
+        const unsigned char b = static_cast<unsigned char>(word[i]);
+        if (b >= 0x80) {
+            const size_t n = sequence(i);
+            if (n == 0) {
+                appendEscape(text, b);
+                ++i;
+            } else if (i + n > quotedBytes) {
+                break;  // a character is shown whole or not at all
+            } else {
+                text.append(word.substr(i, n));
+                i += n;
+            }
+            continue;
+        }
+        switch (b) {
+        case '\n': text += "\\n"; break;
+        case '\t': text += "\\t"; break;
+        case '\r': text += "\\r"; break;
+        case '\\': text += "\\\\"; break;
+        case '\'': text += "\\'"; break;
+        default:
+            if (b < 0x20 || b == 0x7f)
+                appendEscape(text, b);
+            else
+                text += static_cast<char>(b);
+        }
+        ++i;
+    }
+    if (i < word.size())
+        return text + "...' (" + std::to_string(word.size()) + " bytes)";
+    return text + "'";
+}
 
 std::span<const GlutOption> glutOptions()
 {
@@ -183,7 +248,7 @@ std::optional<std::string> refusedByGlut(const std::string &program,
             continue;
         if (o->value) {
             if (i + 1 == arguments.size())
-                return program + ": option " + quoted(o->name) + " needs a value, " + o->value +
+                return program + ": option " + quotedArgument(o->name) + " needs a value, " + o->value +
                        helpHint(program);
             ++i;
             continue;
@@ -206,14 +271,39 @@ std::optional<std::string> unusedArgument(const std::string &program,
             continue;
         if (given[i] == "-geometry" && !geometryReads(given[i + 1]))
             return program + ": option '-geometry' takes " + o->value + ", not " +
-                   quoted(given[i + 1]) + helpHint(program);
+                   quotedArgument(given[i + 1]) + helpHint(program);
         ++i;
     }
     if (left.empty())
         return std::nullopt;
     const std::string &word = left.front();
     if (word.size() > 1 && word[0] == '-')
-        return program + ": unknown option " + quoted(word) + helpHint(program);
-    return program + ": unexpected argument " + quoted(word) + ", as the program reads no files" +
+        return program + ": unknown option " + quotedArgument(word) + helpHint(program);
+    return program + ": unexpected argument " + quotedArgument(word) + ", as the program reads no files" +
            helpHint(program);
+}
+
+std::vector<std::string> argumentsGlutLeaves(std::span<const std::string> arguments)
+{
+    std::vector<std::string> left;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const GlutOption *o = findOption(arguments[i]);
+        if (o == nullptr)
+            left.push_back(arguments[i]);
+        else if (o->value)
+            ++i;  // its value, whatever it is
+    }
+    return left;
+}
+
+std::optional<std::string> commandLineRefusal(const std::string &program,
+                                              std::span<const std::string> arguments)
+{
+    std::vector<std::string> words;
+    for (const std::string &a : arguments)
+        if (a != "--help" && a != "--version")
+            words.push_back(a);
+    if (auto line = refusedByGlut(program, words))
+        return line;
+    return unusedArgument(program, words, argumentsGlutLeaves(words));
 }

@@ -56,5 +56,23 @@ std::optional<std::string> unusedArgument(const std::string &program,
                                           std::span<const std::string> given,
                                           std::span<const std::string> left);
 
+// The arguments glutInit leaves in argv: all but its own options and their
+// values.
+std::vector<std::string> argumentsGlutLeaves(std::span<const std::string> arguments);
+
+// The line for a command line the programs refuse, decided from the words
+// alone, before GLUT looks for a display: what refusedByGlut or
+// unusedArgument names, with --help and --version left out wherever they
+// stand. Empty when the line is one the program runs with (or answers).
+std::optional<std::string> commandLineRefusal(const std::string &program,
+                                              std::span<const std::string> arguments);
+
+// An argument as a message quotes it: between single quotes, its control
+// bytes, backslashes, quotes and bytes that are no UTF-8 character shown as
+// escapes (\n, \t, \r, \\, \', \xHH); past quotedBytes of the argument, cut
+// before the character that would cross them, with "..." and its length.
+inline constexpr size_t quotedBytes = 64;
+std::string quotedArgument(std::string_view word);
+
 // Exit statuses: a command line refused is 2, as the shell's own tools do.
 inline constexpr int badCommandLineStatus = 2;

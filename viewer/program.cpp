@@ -13,9 +13,15 @@ int runProgram(int argc, char **argv, const ViewerSettings &settings, const fact
 {
     const std::string program = programName(argc > 0 ? argv[0] : nullptr, table);
     const std::vector<std::string> given(argv + (argc > 0 ? 1 : 0), argv + argc);
+    // Decided on the words alone, so that a bad line is named even where
+    // there is no display for GLUT to open.
+    if (const auto refused = commandLineRefusal(program, given)) {
+        std::fprintf(stderr, "%s\n", refused->c_str());
+        return badCommandLineStatus;
+    }
     switch (earlyAnswer(given)) {
     case EarlyAnswer::help:
-        std::fputs(usageText(program, table, manualPlace(program)).c_str(), stdout);
+        std::fputs(usageText(program, table, manualPlace(table.program)).c_str(), stdout);
         return 0;
     case EarlyAnswer::version:
         std::fputs(versionText(program).c_str(), stdout);
@@ -24,7 +30,7 @@ int runProgram(int argc, char **argv, const ViewerSettings &settings, const fact
         break;
     }
 
-    watchTarget(StartWatch{program, refusedByGlut(program, given)});
+    watchTarget(StartWatch{program, table.program, refusedByGlut(program, given)});
     glutInit(&argc, argv);
     const std::vector<std::string> left(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (const auto unused = unusedArgument(program, given, left)) {

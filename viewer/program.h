@@ -4,7 +4,8 @@
 #include "frame.h"
 #include "viewer_facts_table.h"
 
-// --help and --version answered with status 0 before GLUT starts; the whole
-// command line then goes to glutInit; an argument it could not use ends the
-// program with a line naming it and status 2, before any window opens.
+// A command line GLUT could not use ends the program with a line naming the
+// argument and status 2, before GLUT starts (so with no display too); then
+// --help and --version are answered with status 0; else the whole command
+// line goes to glutInit, and an argument it left is refused as before.
 int runProgram(int argc, char **argv, const ViewerSettings &settings, const facts::Viewer &table);

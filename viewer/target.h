@@ -7,7 +7,8 @@
 #include <string>
 
 struct StartWatch {
-    std::string program;  // as the messages name it
+    std::string program;      // as the messages name it
+    std::string windowClass;  // the window's class, which the launchers name
     // The line for a command line GLUT stops on (refusedByGlut), printed in
     // place of GLUT's own message with the bad-command-line status.
     std::optional<std::string> refusedCommandLine;

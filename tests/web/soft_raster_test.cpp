@@ -307,6 +307,38 @@ std::string caseName(const ::testing::TestParamInfo<Case> &info)
 
 INSTANTIATE_TEST_SUITE_P(Cases, SoftRaster, ::testing::ValuesIn(cases()), caseName);
 
+// The pixels held after each size in turn: grown by doubling from 1024,
+// given back to the picture's size at a quarter or less of what is held.
+TEST(SoftRasterTarget, GivesBackWhatALargePictureHeldWhenItShrinks)
+{
+    struct Step {
+        int width, height;
+        size_t held;
+    };
+    const Step steps[] = {
+        {4096, 4096, 16777216},  // 1024 · 2^14
+        {500, 500, 250000},      // 250 000 ≤ 16 777 216 / 4
+        {1000, 1000, 1000000},   // 250 000 doubled twice
+        {600, 600, 1000000},     // 360 000 > 1 000 000 / 4: kept
+        {500, 500, 250000},      // 250 000 ≤ 1 000 000 / 4
+        {1, 1, 1},               // 1 ≤ 250 000 / 4
+    };
+    SoftTarget t{};
+    size_t previous = 0;
+    for (const Step &s : steps) {
+        softResize(&t, s.width, s.height);
+        EXPECT_EQ(t.capacity, s.held) << "pixels held for " << s.width << " x " << s.height << " after "
+                                        << previous << " (web/soft_raster.c, softResize)";
+        previous = t.capacity;
+        // Every pixel of the picture is there to write.
+        const float white[4] = {1, 1, 1, 1};
+        softClear(&t, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, white);
+        EXPECT_EQ(t.rgba[(size_t(s.width) * size_t(s.height) - 1) * 4], 255);
+    }
+    free(t.rgba);
+    free(t.depth);
+}
+
 TEST(SoftRasterTarget, ClearsColourAndDepthAsMasked)
 {
     SoftTarget t{};

@@ -1,11 +1,16 @@
 // --help and --version of the real programs: answered on standard output
-// with status 0, with no display at all and with one that gets no window.
+// with status 0, with no display at all and with one that gets no window;
+// and the manual page the usage names, where the program runs from.
+#include "picture_checks.h"
 #include "viewer_run.h"
 #include "viewer_facts_table.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 
 namespace window_harness {
 namespace {
@@ -18,6 +23,23 @@ const facts::Viewer &tableOf(const ViewerFacts &facts)
 // The options freeglut 3.4's glutInit reads (its fg_init.c).
 const char *const glutOptionNames[] = {"-display", "-geometry", "-iconic", "-direct",
                                        "-indirect", "-gldebug", "-sync"};
+
+// The command the usage's last line gives for the manual, or "(none)".
+std::string manualLine(const std::string &usage)
+{
+    const std::string lead = "\nThe manual: ";
+    const size_t at = usage.rfind(lead);
+    if (at == std::string::npos)
+        return "(none)";
+    const size_t from = at + lead.size();
+    return usage.substr(from, usage.find('\n', from) - from);
+}
+
+// The page the build made, which a program run from the build tree names.
+std::string builtPage(const ViewerFacts &facts)
+{
+    return VIEWERS_MADE_DIR "/man/" + facts.name + ".1";
+}
 
 struct AnswerCase {
     const char *name;
@@ -35,7 +57,6 @@ const AnswerCase answerCases[] = {
     {"HelpWithoutADisplay", {"--help"}, false, true},
     {"VersionWithoutADisplay", {"--version"}, false, false},
     {"HelpAfterGlutOptions", {"-geometry", "+5+5", "--help"}, true, true},
-    {"HelpBeforeAnUnknownOption", {"--help", "-bogus"}, true, true},
     {"VersionBeforeHelp", {"--version", "--help"}, true, false},
 };
 
@@ -76,12 +97,50 @@ TEST_P(ProgramAnswers, OnStandardOutputWithStatusZeroAndNoWindow)
         for (const facts::Key &key : table.keys)
             EXPECT_NE(out.find(key.words), std::string::npos)
                 << "\"" << key.words << "\" (" << table.file << ") missing from:\n" << out;
-        EXPECT_NE(out.find("man " + facts.name), std::string::npos) << "no manual named in:\n" << out;
+        EXPECT_EQ(manualLine(out), "man -l " + builtPage(facts))
+            << "the manual's place (linux/manual_place.cpp) in:\n" << out;
     }
     if (watcher) {
         EXPECT_EQ(watcher->windowsMade(), 0u) << "windows made by " << program.commandLine();
     }
 }
+
+// Installed with its page under a prefix of its own, the program names that
+// page; copied away from every page, it names none.
+class InstalledProgram : public testing::TestWithParam<ViewerFacts> {};
+
+TEST_P(InstalledProgram, NamesThePageInstalledBesideIt)
+{
+    const ViewerFacts &facts = GetParam();
+    if (!facts.launcher.empty())
+        GTEST_SKIP() << "the program runs through a launcher (" << facts.launcher.front()
+                     << "), whose own folder is not the program's";
+    const std::filesystem::path prefix = std::filesystem::path(testing::TempDir()) /
+                                         ("installed " + facts.name + "-" + std::to_string(getpid()));
+    std::filesystem::remove_all(prefix);
+    std::filesystem::create_directories(prefix / "bin");
+    std::filesystem::create_directories(prefix / "share/man/man1");
+    std::filesystem::copy_file(facts.program, prefix / "bin" / facts.name);
+    const std::filesystem::path page = prefix / "share/man/man1" / (facts.name + ".1.gz");
+    std::filesystem::copy_file(builtPage(facts), page);  // the name is what is looked for
+
+    const auto usageOf = [&](const std::filesystem::path &program) {
+        ChildProcess run({program.string(), "--help"}, viewerEnvironment());
+        const std::optional<ExitStatus> status = run.waitFor(std::chrono::seconds(20));
+        EXPECT_TRUE(status && status->succeeded()) << run.commandLine();
+        return run.standardOutput();
+    };
+    const std::string installed = usageOf(prefix / "bin" / facts.name);
+    std::filesystem::remove(page);
+    const std::string alone = usageOf(prefix / "bin" / facts.name);
+    std::filesystem::remove_all(prefix);
+
+    EXPECT_EQ(manualLine(installed), "man -l '" + page.string() + "'")
+        << "the manual's place (linux/manual_place.cpp) in:\n" << installed;
+    EXPECT_EQ(manualLine(alone), "(none)") << "the manual's place (linux/manual_place.cpp) in:\n" << alone;
+}
+
+INSTANTIATE_TEST_SUITE_P(Viewers, InstalledProgram, testing::ValuesIn(allViewers()), viewerTestName);
 
 INSTANTIATE_TEST_SUITE_P(
     Viewers, ProgramAnswers, testing::Combine(testing::ValuesIn(allViewers()), testing::ValuesIn(answerCases)),

@@ -230,6 +230,36 @@ INSTANTIATE_TEST_SUITE_P(
         return std::get<0>(param.param).name + "_" + std::get<1>(param.param).name;
     });
 
+// A GL context the server will not give: Xvfb gives no indirect one unless
+// started with +iglx, which the harness does not do, and -indirect asks for
+// nothing else. freeglut's line alone, status 1: nothing after it about the
+// window it had begun.
+class ViewerWithoutContext : public testing::TestWithParam<ViewerFacts> {};
+
+TEST_P(ViewerWithoutContext, EndsWithFreeglutsOneLine)
+{
+    const ViewerFacts &facts = GetParam();
+    PrivateXServer server;
+    std::vector<std::string> env = viewerEnvironment();
+    setVariable(env, "DISPLAY", server.displayName());
+    std::vector<std::string> argv = commandOf(facts);
+    argv.push_back("-indirect");
+    ChildProcess program(argv, env);
+
+    const std::optional<ExitStatus> status = program.waitFor(std::chrono::seconds(20));
+    ASSERT_TRUE(status) << "still running 20 s after start with -indirect; does the server give indirect "
+                           "contexts? (its options are in harness/window/x_server.cpp)";
+    EXPECT_TRUE(status->exited && status->code == 1) << "expected exit status 1, got " << status->describe();
+    const std::string err = program.standardError();
+    const std::string expected = "freeglut (" + facts.name + "): Unable to create OpenGL";
+    EXPECT_EQ(err.rfind(expected, 0), 0u) << "expected one line beginning \"" << expected << "\", got \"" << err
+                                          << "\"";
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1)
+        << "expected one line, got \"" << err << "\" (the end after freeglut's error is in freeglut/glut_errors.cpp)";
+}
+
+INSTANTIATE_TEST_SUITE_P(Viewers, ViewerWithoutContext, testing::ValuesIn(allViewers()), viewerTestName);
+
 // GLUT's command-line options.
 struct OptionCase {
     std::string name;
@@ -263,6 +293,20 @@ const std::vector<OptionCase> optionCases{
     {"GeometryWithoutValueIsRefused", {"-geometry"}, true, false, std::nullopt, 2, "'-geometry' needs a value"},
     {"DisplayWithoutValueIsRefused", {"-display"}, true, false, std::nullopt, 2, "'-display' needs a value"},
     {"DirectWithIndirectIsRefused", {"-direct", "-indirect"}, true, false, std::nullopt, 2, "'-direct'"},
+    // Named from the words alone, before GLUT looks for a display.
+    {"UnknownOptionWithoutADisplayIsNamed", {"--frob"}, false, false, std::nullopt, 2, "unknown option '--frob'"},
+    {"StrayWordWithoutADisplayIsNamed", {"hello"}, false, false, std::nullopt, 2, "unexpected argument 'hello'"},
+    {"MalformedGeometryWithoutADisplayIsNamed", {"-geometry", "banana"}, false, false, std::nullopt, 2, "'banana'"},
+    {"GeometryWithoutValueWithoutADisplayIsRefused", {"-geometry"}, false, false, std::nullopt, 2,
+     "'-geometry' needs a value"},
+    // --help and --version are refused beside a word that would be refused alone.
+    {"VersionWithAStrayWordIsRefused", {"--version", "extra"}, false, false, std::nullopt, 2, "'extra'"},
+    {"HelpAfterAStrayWordIsRefused", {"extra", "--help"}, true, false, std::nullopt, 2, "'extra'"},
+    {"HelpBeforeAnUnknownOptionIsRefused", {"--help", "-bogus"}, true, false, std::nullopt, 2, "'-bogus'"},
+    // Control bytes come out as escapes, and a long argument cut short.
+    {"ControlBytesAreShownAsEscapes", {"\x1b[2J\n"}, true, false, std::nullopt, 2, "'\\x1b[2J\\n'"},
+    {"LongArgumentIsCutShort", {std::string(100000, 'A')}, true, false, std::nullopt, 2,
+     "'" + std::string(64, 'A') + "...' (100000 bytes)"},
     // No server takes a display number this high: -displayfd counts up from 0.
     {"UnreachableDisplayIsReported", {"-display", ":64999"}, false, false, std::nullopt, 1, ":64999"},
     {"NoDisplayAtAllIsReported", {}, false, false, std::nullopt, 1, "display"},

@@ -85,6 +85,42 @@ TEST_P(WineWindow, PictureAgreesWithTheLinuxProgramsAtTheSameCamera)
                                << savePicture(*windows, "windows");
 }
 
+// Wine hands the program X's DISPLAY, which a Windows program has no use
+// for: the start says nothing (freeglut warned of a bad '-display'
+// parameter when it took that for a display device's name).
+TEST_P(WineWindow, StartsWithoutAWordOnStandardError)
+{
+    ViewerRun run(GetParam());
+    run.waitFrames(2);
+    const std::string err = run.process().standardError();
+    EXPECT_EQ(err.find("-display"), std::string::npos)
+        << "the program's standard error at its start: \"" << err
+        << "\" (DISPLAY is dropped in windows/target.cpp)";
+}
+
+// A word the program refuses is refused beside --help and --version too,
+// with status 2 and one line, as on Linux.
+TEST_P(WineWindow, RefusesAStrayWordBesideTheEarlyAnswers)
+{
+    const ViewerFacts &facts = GetParam();
+    const std::vector<std::vector<std::string>> lines = {{"--version", "extra"}, {"extra", "--help"}};
+    for (const std::vector<std::string> &words : lines) {
+        std::vector<std::string> argv = commandOf(facts);
+        argv.insert(argv.end(), words.begin(), words.end());
+        ChildProcess program(argv, viewerEnvironment());
+        const std::optional<ExitStatus> status = program.waitFor(std::chrono::seconds(30));
+        ASSERT_TRUE(status) << "still running 30 s after start: " << program.commandLine();
+        EXPECT_TRUE(status->exited && status->code == 2)
+            << program.commandLine() << ": expected exit status 2, got " << status->describe();
+        const std::string expected = facts.name + ": unexpected argument 'extra', as the program reads no files (" +
+                                     facts.name + " --help lists the options)";
+        std::string err = program.standardError();
+        err.erase(std::remove(err.begin(), err.end(), '\r'), err.end());
+        EXPECT_EQ(err, expected + "\n") << program.commandLine() << " (the line is made in viewer/command_line.cpp)";
+        EXPECT_EQ(program.standardOutput(), "") << program.commandLine();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Viewers, WineWindow, testing::ValuesIn(allViewers()), viewerTestName);
 
 }  // namespace

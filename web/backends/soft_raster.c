@@ -33,6 +33,18 @@ void softResize(SoftTarget *target, int width, int height)
         capacity = target->capacity;
         target->depth = growArray(target->depth, &capacity, pixels, sizeof(uint32_t));
         target->capacity = capacity;
+    } else if (pixels <= target->capacity / 4) {
+        /* A picture of a quarter or less of the pixels held gives the rest
+         * back to the module's heap (a 4096 × 4096 canvas holds 128 MB);
+         * sizes within a factor of four of each other keep what they have. */
+        uint8_t *rgba = realloc(target->rgba, pixels * 4);
+        uint32_t *depth = realloc(target->depth, pixels * sizeof(uint32_t));
+        if (rgba)
+            target->rgba = rgba;
+        if (depth)
+            target->depth = depth;
+        if (rgba || depth) /* the smaller of the two is what is held */
+            target->capacity = pixels;
     }
     target->width = width;
     target->height = height;

@@ -26,7 +26,8 @@ typedef struct {
 } SoftTarget;
 
 /* The picture made width × height (at least 1 × 1), its contents undefined,
- * the viewport the whole of it. */
+ * the viewport the whole of it. The rows and depths held grow as needed and
+ * shrink to the picture's size when it needs a quarter or less of them. */
 void softResize(SoftTarget *target, int width, int height);
 
 /* GL_COLOR_BUFFER_BIT and GL_DEPTH_BUFFER_BIT of mask: the colour (each
