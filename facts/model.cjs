@@ -335,6 +335,9 @@ function loadTables(projectTable) {
     const t = new Table(file);
     if (kindOf(root) !== "a record") t.fail("", "is not a record");
     for (const name of ["package", "version", "date", "summary", "maintainer"]) t.text(root, name, "");
+    // Where the pages send a reader for the source, the README and the downloads.
+    const home = t.record(root, "home", "");
+    for (const name of ["source", "readme", "downloads"]) t.text(home, name, "home");
     const names = t.list(root, "programs", "");
     if (names.length === 0) t.fail("programs", "names no program");
     names.forEach((n, i) => {

@@ -167,7 +167,8 @@ test("a key of a shared row says its own axis; angles read in degrees; a turn co
 // changed by EDIT (the parsed tables, changed in place) or given as bytes.
 function goodTables() {
     return {
-        viewers: {package: "p", version: "1", date: "d", summary: "s", maintainer: "m", programs: ["x"]},
+        viewers: {package: "p", version: "1", date: "d", summary: "s", maintainer: "m",
+                  home: {source: "https://s/", readme: "https://r/", downloads: "https://d/"}, programs: ["x"]},
         x: {program: "x", title: "T", keywords: ["k"], window: {width: 200, height: 100}, scene: "a scene",
             background: {words: "white", rgb: [1, 1, 1], windowFraction: 0.5},
             colours: [{name: "c", words: "cyan", rgb: [0, 0.8, 1], windowFraction: 0.006}],
@@ -241,6 +242,8 @@ test("a table it cannot use stops it with the file, the place and status 1, and 
         ["a key's words", (t) => { t.x.keys.table[2].words = 3; }, "x/facts.json: keys.table[2].words: is not a string"],
         ["a background of a string", (t) => { t.x.background = "white"; }, "x/facts.json: background: is not a record"],
         ["no summary", (t) => delete t.viewers.summary, "viewers.json: summary: is missing; it is a string"],
+        ["no home", (t) => delete t.viewers.home, "viewers.json: home: is missing; it is a record"],
+        ["no readme's address", (t) => delete t.viewers.home.readme, "viewers.json: home.readme: is missing; it is a string"],
         ["no programs", (t) => { t.viewers.programs = []; }, "viewers.json: programs: names no program"],
         ["a program's name as a path", (t) => { t.viewers.programs = ["../x"]; },
          "viewers.json: programs[0]: is not a program's name (a lower-case letter, then letters, digits or _)"],

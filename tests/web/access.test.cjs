@@ -102,7 +102,7 @@ describe("every page", () => {
 // README's): blockscene starts about the y axis at 0.5° a step, radius 30,
 // and doubles, halves, stops and restores; beamscene starts the same at
 // radius 20 and adds or takes half a degree, 2 units of radius. A step is
-// one of GLUT's idle calls, every 4 ms (web/glut_loop.js's cadence). The
+// one of GLUT's idle calls, every 4 ms (web/glut/glut_loop.js's cadence). The
 // scene's words are its facts table's, as the page is made from it.
 const sceneOf = (p) => `${p} shows ${web.viewers[p].scene} on ${web.viewers[p].backgroundWords}.`;
 const courses = {

@@ -239,7 +239,7 @@ const motionState = (page) => page.evaluate(() => ({
 // whatever frames were asked for: the idle calls they made.
 const aSecondLater = (page) => page.evaluate(() => window.steppedClock.frameLater(1000));
 const paused = /Paused/;
-const whereMotion = "(web/pages/viewer.js's pause, web/glut_loop.js's pause)";
+const whereMotion = "(web/pages/viewer.js's pause, web/glut/glut_loop.js's pause)";
 
 for (const program of Object.keys(steering)) {
     describe(`${program}, its motion`, () => {

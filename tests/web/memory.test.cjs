@@ -49,6 +49,6 @@ for (const program of Object.keys(web.viewers)) {
         assert.ok(back <= start + slackBytes,
                   `the module's heap in use: ${start} bytes at ${width} x ${height}, ${large} at ` +
                   `${largeSide} x ${largeSide}, ${back} back at ${width} x ${height}; expected at most ` +
-                  `${start + slackBytes} (the picture's rows are given back in web/soft_raster.c, softResize)`);
+                  `${start + slackBytes} (the picture's rows are given back in web/backends/soft_raster.c, softResize)`);
     });
 }

@@ -328,7 +328,7 @@ TEST(SoftRasterTarget, GivesBackWhatALargePictureHeldWhenItShrinks)
     for (const Step &s : steps) {
         softResize(&t, s.width, s.height);
         EXPECT_EQ(t.capacity, s.held) << "pixels held for " << s.width << " x " << s.height << " after "
-                                        << previous << " (web/soft_raster.c, softResize)";
+                                        << previous << " (web/backends/soft_raster.c, softResize)";
         previous = t.capacity;
         // Every pixel of the picture is there to write.
         const float white[4] = {1, 1, 1, 1};
