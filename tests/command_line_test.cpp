@@ -109,20 +109,6 @@ TEST(UnusedArgument, NamesTheFirstArgumentGlutLeftOrAGeometryThatReadsAsNothing)
     }
 }
 
-TEST(ProgramName, IsArgvZerosLastPartOrTheTablesName)
-{
-    const facts::Viewer &table = facts::blockscene;
-    EXPECT_EQ(programName("/usr/bin/blockscene", table), "blockscene");
-    EXPECT_EQ(programName("./other", table), "other");
-    EXPECT_EQ(programName("", table), "blockscene");
-    EXPECT_EQ(programName(nullptr, table), "blockscene");
-    EXPECT_EQ(programName("dir/", table), "blockscene");
-    EXPECT_EQ(programName("C:\\viewers\\blockscene.exe", table), "blockscene");
-    EXPECT_EQ(programName("Z:/tmp/beamscene.EXE", table), "beamscene");
-    EXPECT_EQ(programName(".exe", table), ".exe");
-    EXPECT_EQ(programName("a.exe.txt", table), "a.exe.txt");
-}
-
 // A small table of its own: keys doing the same share a line, in order.
 constexpr facts::Key fixtureKeys[] = {
     {.key = 'a', .words = "go", .ownWords = "go", .does = "step", .step = {}, .radius = {}, .axis = 0},
@@ -145,6 +131,20 @@ constexpr facts::Viewer fixture{.program = "fix",
                                 .startAxis = 'y',
                                 .stopKeys = "c",
                                 .goKey = 0};
+
+TEST(ProgramName, IsArgvZerosLastPartOrTheTablesName)
+{
+    const facts::Viewer &table = fixture;
+    EXPECT_EQ(programName("/usr/bin/fix", table), "fix");
+    EXPECT_EQ(programName("./other", table), "other");
+    EXPECT_EQ(programName("", table), "fix");
+    EXPECT_EQ(programName(nullptr, table), "fix");
+    EXPECT_EQ(programName("dir/", table), "fix");
+    EXPECT_EQ(programName("C:\\viewers\\fix.exe", table), "fix");
+    EXPECT_EQ(programName("Z:/tmp/other.EXE", table), "other");
+    EXPECT_EQ(programName(".exe", table), ".exe");
+    EXPECT_EQ(programName("a.exe.txt", table), "a.exe.txt");
+}
 
 TEST(UsageText, ListsTheTablesKeysAndTheManualWhereThereIsOne)
 {
