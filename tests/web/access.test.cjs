@@ -98,42 +98,24 @@ describe("every page", () => {
     });
 });
 
-// The orbit after each key, worked out from the programs' key tables (the
-// README's): blockscene starts about the y axis at 0.5° a step, radius 30,
-// and doubles, halves, stops and restores; beamscene starts the same at
-// radius 20 and adds or takes half a degree, 2 units of radius. The scene's
-// words are its facts table's, as the page is made from it.
+// The orbit after each key, worked out from each program's key table (the
+// README's) and written in its settings (NAME/settings.json, orbitText: the
+// live text at the start, then keys typed in turn with the text after each).
+// The scene's words are its facts table's, as the page is made from it.
 const sceneOf = (p) => `${p} shows ${web.viewers[p].scene} on ${web.viewers[p].backgroundWords}.`;
-const courses = {
-    blockscene: {
-        scene: sceneOf("blockscene"),
-        start: "Orbit about the y axis, 0.5° per step, radius 30.",
-        keys: [["x", "Orbit about the x axis, 0.5° per step, radius 30."],
-               ["j", "Orbit about the x axis, 1° per step, radius 30."],
-               ["jj", "Orbit about the x axis, 4° per step, radius 30."],
-               ["k", "Orbit about the x axis, 2° per step, radius 30."],
-               ["N", "Orbit about the x axis, stopped, radius 30."],
-               ["b", "Orbit about the x axis, 0.5° per step, radius 30."],
-               ["Z", "Orbit about the z axis, 0.5° per step, radius 30."]],
-    },
-    beamscene: {
-        scene: sceneOf("beamscene"),
-        start: "Orbit about the y axis, 0.5° per step, radius 20.",
-        keys: [["z", "Orbit about the z axis, 0.5° per step, radius 20."],
-               ["k", "Orbit about the z axis, 1° per step, radius 20."],
-               ["jj", "Orbit about the z axis, stopped, radius 20."],
-               ["j", "Orbit about the z axis, 0.5° per step backwards, radius 20."],
-               ["i", "Orbit about the z axis, 0.5° per step backwards, radius 18."],
-               ["mmm", "Orbit about the z axis, 0.5° per step backwards, radius 24."],
-               ["x", "Orbit about the x axis, 0.5° per step backwards, radius 24."]],
-    },
-};
+const courses = Object.fromEntries(Object.entries(web.viewers).map(([program, v]) => [
+    program, v.settings.orbitText && {scene: sceneOf(program), ...v.settings.orbitText}]));
 // What the canvas's description says: that it takes the table's keys, and
 // how to give it the focus (the table's caption, from cmake/ViewerFacts.cmake).
 const takesKeys = /^Keys, (in either case|lower case only): type them with the picture in focus \(click it or Tab to it\), or press their buttons$/;
 
 for (const [program, course] of Object.entries(courses)) {
+    const settingsFile = web.viewers[program].settingsFile;
     describe(program, () => {
+        if (!course) {
+            test("the live text after each key", (t) => t.skip(`no orbitText in ${settingsFile}`));
+            return;
+        }
         test("the canvas's name tells the scene, its description the keys; the status line alone the orbit, kept up to date by the keys", async () => {
             const page = await web.openViewer(browser, program);
             await web.advance(page, 1);
@@ -148,7 +130,7 @@ for (const [program, course] of Object.entries(courses)) {
                 return {role: o.getAttribute("role"), live: o.getAttribute("aria-live"), text: o.textContent};
             });
             assert.deepEqual(live, {role: "status", live: null, text: course.start},
-                             "the live region (web/pages/viewer.html.in, viewer.js)");
+                             `the live region (web/pages/viewer.html.in, viewer.js; the text expected is ${settingsFile}'s)`);
             const description = await page.evaluate(() => document.getElementById("canvas")
                 .getAttribute("aria-describedby").split(" ")
                 .map((id) => document.getElementById(id).textContent).join(" "));
@@ -159,7 +141,7 @@ for (const [program, course] of Object.entries(courses)) {
                 assert.deepEqual(await web.accessible(page, "#canvas", expected), expected,
                                  `${web.engine}: the canvas as a screen reader hears it ${when}`);
                 assert.equal(await page.evaluate(() => document.getElementById("orbit").textContent), orbit,
-                             `the status line ${when}`);
+                             `the status line ${when} (expected as ${settingsFile} gives it)`);
             };
             await named(course.start, "at the start");
             let changes = 0;
@@ -171,7 +153,7 @@ for (const [program, course] of Object.entries(courses)) {
             }
             // Frames and idle calls alone, and keys outside the table, change nothing.
             await web.advance(page, 300);
-            await web.press(page, "aq");
+            await web.press(page, web.viewers[program].outside.slice(0, 2));
             await web.advance(page, 30);
             const counted = await page.evaluate(() => window.orbitChanges);
             assert.ok(counted >= changes && counted <= changes * 2,

@@ -22,7 +22,7 @@ namespace {
 constexpr int soakSide = 16;
 // Growth is judged over the later half of each phase, read at its middle and
 // at its last two quarters (see memory_growth.h), 50 000 frames in all. On a
-// loaded machine a healthy beamscene rose by 4 MB in one phase's later half
+// loaded machine a healthy viewer rose by 4 MB in one phase's later half
 // (84 bytes a frame over them all); the planted leak of 256 bytes a frame
 // (on pages of its own, tests/window/leak_fixture.cpp) shows as 255 to 257
 // in every stretch. The bound lies between.
@@ -30,7 +30,7 @@ constexpr double growthBoundBytesPerFrame = 128;
 
 // The soak plan of each viewer is its own (NAME/test_entry.cpp): the first
 // few full-size excursions still raise the level memory settles on (by
-// about 4 MB for beamscene), so a warm-up makes several.
+// about 4 MB for one viewer), so a warm-up makes several.
 
 // A figure in kB from /proc/PID/smaps_rollup: Rss is all resident memory,
 // Anonymous the part not backed by files, where a leak would show first.
