@@ -21,6 +21,8 @@ const window_harness::ViewerEntryRegistration entry{{
     .settings = &beamscene::settings,
     .lookAtAfterIdles = lookAtAfterIdles,
     .step = [] { beamscene::advanceOrbit(beamscene::camera); },
+    // The browser soak runs the same plan, written again in settings.json
+    // (soak) for the browser tests, which read no C++.
     .soak = window_harness::SoakPlan{
         10000, 4,
         {{"the usual step", "", 30000},

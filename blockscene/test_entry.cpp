@@ -22,6 +22,8 @@ const window_harness::ViewerEntryRegistration entry{{
     .settings = &blockscene::settings,
     .lookAtAfterIdles = lookAtAfterIdles,
     .step = [] { blockscene::advanceOrbit(blockscene::camera); },
+    // The browser soak runs the same plan, written again in settings.json
+    // (soak) for the browser tests, which read no C++.
     .soak = window_harness::SoakPlan{
         10000, 4,
         {{"the usual step", "", 30000},
