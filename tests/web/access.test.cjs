@@ -37,12 +37,14 @@ const pages = {
         await web.goto(page, browser.url("index.html"));
         return page;
     },
-    ...Object.fromEntries(Object.keys(web.viewers).map((program) => [`${program}.html`, async () => {
+    ...Object.fromEntries(Object.entries(web.viewers).map(([program, v]) => [`${program}.html`, async () => {
         const page = await web.watchedPage(browser);
         await web.goto(page, browser.url(`${program}.html`));
         await web.waitFor(page, () => document.getElementById("orbit-text").textContent !== "");
-        await web.press(page, "x");
-        await web.waitFor(page, () => document.getElementById("orbit-text").textContent.includes("x axis"));
+        await page.evaluate(() => { window.orbitAtStart = document.getElementById("orbit-text").textContent; });
+        // A key beside the stop and go keys, or the stop key where there is none.
+        await web.press(page, v.steering.rest[0] ?? v.steering.stop[0]);
+        await web.waitFor(page, () => document.getElementById("orbit-text").textContent !== window.orbitAtStart);
         return page;
     }])),
 };
