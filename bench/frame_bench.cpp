@@ -4,8 +4,8 @@
 // period of their running loop. All of it runs on one private Xvfb, started
 // and ended by the window harness, which also starts the programs with its
 // probe preloaded and reads the probe's record.
-#include "beamscene/beamscene.h"
-#include "blockscene/blockscene.h"
+#include "viewer/frame.h"
+#include "viewer_entry.h"
 #include "viewer_run.h"
 
 #include <GL/freeglut.h>  // glutMainLoopEvent
@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <exception>
 #include <optional>
 #include <string>
@@ -25,17 +26,16 @@
 namespace {
 
 struct Scene {
-    const char *name;
+    std::string name;
     const ViewerSettings *settings;
     void (*advance)();  // one step of the program's orbit
     int window = 0;
     bool exposed = false;
 };
 
-Scene scenes[] = {
-    {"blockscene", &blockscene::settings, [] { blockscene::advanceOrbit(blockscene::camera); }},
-    {"beamscene", &beamscene::settings, [] { beamscene::advanceOrbit(beamscene::camera); }},
-};
+// Every viewer of the tables, from its own folder's entry (NAME/test_entry.cpp);
+// a deque, as the benchmarks hold pointers to its elements.
+std::deque<Scene> scenes;
 
 window_harness::PrivateXServer *server = nullptr;
 
@@ -70,7 +70,7 @@ void openWindows()
         // titled apart from the real programs' windows, which the harness
         // finds by their title.
         ViewerSettings v = *s.settings;
-        v.title = s.name;
+        v.title = s.name.c_str();
         v.display = exposed;
         v.idle = nullptr;
         v.keyboard = nullptr;
@@ -81,7 +81,13 @@ void openWindows()
         glutReshapeFunc(reshape);
     }
     quadric = gluNewQuadric();
-    for (int i = 0; i < 1000 && !(scenes[0].exposed && scenes[1].exposed); ++i) {
+    const auto allExposed = [] {
+        for (const Scene &s : scenes)
+            if (!s.exposed)
+                return false;
+        return true;
+    };
+    for (int i = 0; i < 1000 && !allExposed(); ++i) {
         glutMainLoopEvent();
         usleep(1000);
     }
@@ -184,6 +190,14 @@ int main(int argc, char **argv)
     window_harness::PrivateXServer display(1280, 1024, window_harness::Desktop::bare);
     server = &display;
     setenv("DISPLAY", display.displayName().c_str(), 1);
+    for (const window_harness::ViewerFacts &facts : window_harness::allViewers()) {
+        const window_harness::ViewerEntry *entry = window_harness::viewerEntry(facts.name);
+        if (!entry) {
+            std::fprintf(stderr, "frame_bench: no entry for %s (its NAME/test_entry.cpp)\n", facts.name.c_str());
+            return 1;
+        }
+        scenes.push_back({entry->name, entry->settings, entry->step});
+    }
     glutInit(&argc, argv);
     openWindows();
     const auto *renderer = reinterpret_cast<const char *>(glGetString(GL_RENDERER));

@@ -1,5 +1,5 @@
 // The program's own icon, compiled into it from its pictures in
-// packaging/icons (linux/window_icon.cmake makes the definition), as the
+// NAME/icon-N.ppm (linux/window_icon.cmake makes the definition), as the
 // window's _NET_WM_ICON carries it.
 #pragma once
 

@@ -224,6 +224,20 @@ constexpr facts::Viewer fixture{.program = "fix",
                                 .startStep = 0.5,
                                 .wrap = 6.2831853071794};
 
+TEST(ProgramName, IsArgvZerosLastPartOrTheTablesName)
+{
+    const facts::Viewer &table = fixture;
+    EXPECT_EQ(programName("/usr/bin/fix", table), "fix");
+    EXPECT_EQ(programName("./other", table), "other");
+    EXPECT_EQ(programName("", table), "fix");
+    EXPECT_EQ(programName(nullptr, table), "fix");
+    EXPECT_EQ(programName("dir/", table), "fix");
+    EXPECT_EQ(programName("C:\\viewers\\fix.exe", table), "fix");
+    EXPECT_EQ(programName("Z:/tmp/other.EXE", table), "other");
+    EXPECT_EQ(programName(".exe", table), ".exe");
+    EXPECT_EQ(programName("a.exe.txt", table), "a.exe.txt");
+}
+
 TEST(UsageText, ListsTheTablesKeysAndTheManualWhereThereIsOne)
 {
     const std::string text = usageText("fix", fixture, "man fix");

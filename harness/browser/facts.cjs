@@ -1,4 +1,5 @@
-// Each viewer's facts table (NAME/facts.json at the repository's top), as
+// Each viewer's facts table (NAME/facts.json at the repository's top), and its
+// settings for the browser tests (NAME/settings.json, where it has one), as
 // the browser tests use it: the window, the colours in 8 bits, the keys, and
 // the keys that stop the orbit, start it again and change nothing. Read from
 // the tables as the build makes them for every language (made/viewers.json of
@@ -18,6 +19,13 @@ if (!fs.existsSync(made))
     throw new Error(`${made} is missing: scripts/web makes it (from viewers.json and each NAME/facts.json)`);
 const tables = JSON.parse(fs.readFileSync(made, "utf8"));
 
+// NAME/settings.json, or {} where the viewer has none: a suite that needs a
+// field of it skips, naming the field.
+function settingsOf(program) {
+    const file = path.join(root, program, "settings.json");
+    return fs.existsSync(file) ? JSON.parse(fs.readFileSync(file, "utf8")) : {};
+}
+
 function load(program) {
     const table = tables.programs[program];
     const file = table.file;
@@ -32,9 +40,9 @@ function load(program) {
     // Every key that stops the orbit, each with the key that starts it again.
     const stops = [...new Set([stop, ...does("stop")])].flatMap(bothCases);
     // The axis key that leaves the start's axis first, the other axis keys last.
-    const axisKeys = rows.filter((r) => r.does === "axis");
-    const away = axisKeys.find((r) => r.axis !== table.startAxis).key;
-    const rest = [away, ...keys.filter((k) => ![stop, go].includes(k) && !does("axis").includes(k)),
+    // A viewer without axis keys has no such first key.
+    const away = rows.find((r) => r.does === "axis" && r.axis !== table.startAxis)?.key;
+    const rest = [...(away ? [away] : []), ...keys.filter((k) => ![stop, go].includes(k) && !does("axis").includes(k)),
                   ...does("axis").filter((k) => k !== away)];
     // Letters and digits a user may type that act on nothing.
     const letters = "abcdefghijklmnopqrstuvwxyz".split("");
@@ -59,6 +67,8 @@ function load(program) {
         outside,
         // Each key typed once after the orbit has moved, for the picture tests.
         keyCourses: keys.map((k) => [30, k, 60]),
+        settingsFile: `${program}/settings.json`,
+        settings: settingsOf(program),
     };
 }
 

@@ -111,9 +111,14 @@ std::vector<SceneColour> coloursOf(const facts::Viewer &v, int width, int height
 }
 
 // The program, probe and launcher the environment names, where it names
-// them: NAME_PROGRAM in upper case, VIEWER_PROBE_LIBRARY, VIEWER_LAUNCHER.
+// them: VIEWER_PROGRAM_TREE and VIEWER_PROGRAM_SUFFIX, NAME_PROGRAM in upper
+// case, VIEWER_PROBE_LIBRARY, VIEWER_LAUNCHER.
 ViewerFacts fromEnvironment(ViewerFacts facts)
 {
+    if (const char *tree = std::getenv("VIEWER_PROGRAM_TREE")) {
+        const char *suffix = std::getenv("VIEWER_PROGRAM_SUFFIX");
+        facts.program = std::string(tree) + "/" + facts.name + "/" + facts.name + (suffix ? suffix : "");
+    }
     std::string programVariable;
     for (const char c : facts.name)
         programVariable += char(std::toupper(static_cast<unsigned char>(c)));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "image.h"
+#include "viewer_entry.h"  // LookAt
 
 #include <array>
 #include <cstddef>
@@ -31,8 +32,6 @@ struct KeyStep {
     bool moving;
 };
 
-// The nine arguments of a gluLookAt: eye, centre, up.
-using LookAt = std::array<double, 9>;
 
 struct ViewerFacts {
     std::string name;
@@ -59,12 +58,14 @@ struct ViewerFacts {
 
 // The programs the tests run, in the tables' order: those built with the
 // tests, unless the environment names others (a cross build's, say):
-// VIEWER_LAUNCHER (words split at spaces), NAME_PROGRAM (BLOCKSCENE_PROGRAM,
-// ...), VIEWER_PROBE_LIBRARY.
+// VIEWER_LAUNCHER (words split at spaces), VIEWER_PROGRAM_TREE (a build tree
+// whose NAME/NAME each program is, with VIEWER_PROGRAM_SUFFIX after it, such
+// as .exe), NAME_PROGRAM (the program's name in upper case: one program's
+// path), VIEWER_PROBE_LIBRARY.
 const std::vector<ViewerFacts> &allViewers();
 
-// The viewer of that name, or null; and the names, "blockscene|beamscene",
-// in the tables' order (viewers.json), for a usage line.
+// The viewer of that name, or null; and the names, joined by "|", in the
+// tables' order (viewers.json), for a usage line.
 const ViewerFacts *viewerNamed(const std::string &name);
 std::string viewerNames();
 

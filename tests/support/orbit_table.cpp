@@ -11,7 +11,7 @@ namespace orbit_table {
 
 std::vector<Block> read(const std::string &name)
 {
-    const std::string path = std::string(ORBIT_TABLE_DIR) + "/" + name + "_orbit.txt";
+    const std::string path = std::string(ORBIT_TABLE_DIR) + "/" + name + "/orbit_table.txt";
     std::ifstream in(path);
     if (!in)
         throw std::runtime_error("cannot read " + path);

@@ -1,4 +1,4 @@
-// The orbit tables in tests/data: the camera after each idle call of whole
+// Each viewer's orbit table (NAME/orbit_table.txt): the camera after each idle call of whole
 // turns, one block a key sequence, worked out apart from the code under test;
 // and the check that runs a program's orbit through one block.
 #pragma once
@@ -22,7 +22,7 @@ struct Block {
     std::vector<Row> rows;
 };
 
-// The blocks of tests/data/NAME_orbit.txt; throws if the file is missing or
+// The blocks of NAME/orbit_table.txt; throws if the file is missing or
 // malformed.
 std::vector<Block> read(const std::string &name);
 

@@ -12,7 +12,9 @@ public:
     void TearDown() override
     {
         EXPECT_FALSE(gl_recorder::realGlLoaded())
-            << "a real GL, GLU or GLUT library is loaded: a call may have gone past the recorder";
+            << "a real GL, GLU or GLUT library is loaded: a call may have gone past the recorder "
+               "(tests/support/gl_recorder.cpp records each GL, GLU and GLUT function the scenes call; "
+               "one it lacks reaches the real library, whose own message names it above)";
     }
 };
 

@@ -37,12 +37,14 @@ const pages = {
         await web.goto(page, browser.url("index.html"));
         return page;
     },
-    ...Object.fromEntries(Object.keys(web.viewers).map((program) => [`${program}.html`, async () => {
+    ...Object.fromEntries(Object.entries(web.viewers).map(([program, v]) => [`${program}.html`, async () => {
         const page = await web.watchedPage(browser);
         await web.goto(page, browser.url(`${program}.html`));
         await web.waitFor(page, () => document.getElementById("orbit-text").textContent !== "");
-        await web.press(page, "x");
-        await web.waitFor(page, () => document.getElementById("orbit-text").textContent.includes("x axis"));
+        await page.evaluate(() => { window.orbitAtStart = document.getElementById("orbit-text").textContent; });
+        // A key beside the stop and go keys, or the stop key where there is none.
+        await web.press(page, v.steering.rest[0] ?? v.steering.stop[0]);
+        await web.waitFor(page, () => document.getElementById("orbit-text").textContent !== window.orbitAtStart);
         return page;
     }])),
 };
@@ -98,43 +100,13 @@ describe("every page", () => {
     });
 });
 
-// The orbit after each key, worked out from the programs' key tables (the
-// README's): blockscene starts about the y axis at 0.5° a step, radius 30,
-// and doubles, halves, stops and restores; beamscene starts the same at
-// radius 20 and adds or takes half a degree, 2 units of radius. A step is
-// one of GLUT's idle calls, every 4 ms (web/glut/glut_loop.js's cadence). The
-// scene's words are its facts table's, as the page is made from it.
+// The orbit after each key, worked out from each program's key table (the
+// README's) and written in its settings (NAME/settings.json, orbitText: the
+// live text at the start, then keys typed in turn with the text after each).
+// The scene's words are its facts table's, as the page is made from it.
 const sceneOf = (p) => `${p} shows ${web.viewers[p].scene} on ${web.viewers[p].backgroundWords}.`;
-const courses = {
-    blockscene: {
-        scene: sceneOf("blockscene"),
-        start: "Orbit about the y axis, 0.5° per step (a step every 4 ms), radius 30.",
-        keys: [["x", "Orbit about the x axis, 0.5° per step (a step every 4 ms), radius 30."],
-               ["j", "Orbit about the x axis, 1° per step (a step every 4 ms), radius 30."],
-               ["jj", "Orbit about the x axis, 4° per step (a step every 4 ms), radius 30."],
-               ["k", "Orbit about the x axis, 2° per step (a step every 4 ms), radius 30."],
-               ["N", "Orbit about the x axis, stopped, radius 30."],
-               ["b", "Orbit about the x axis, 0.5° per step (a step every 4 ms), radius 30."],
-               // Told exactly enough that no two speeds the keys make read alike.
-               ["jjjjjjjjjjj", "Orbit about the x axis, 1024° per step (a step every 4 ms), radius 30."],
-               ["j", "Orbit about the x axis, 2048° per step (a step every 4 ms), radius 30."],
-               ["bkkkkkkkkkk", "Orbit about the x axis, 4.882812 × 10^-4° per step (a step every 4 ms), radius 30."],
-               ["k", "Orbit about the x axis, 2.441406 × 10^-4° per step (a step every 4 ms), radius 30."],
-               ["b", "Orbit about the x axis, 0.5° per step (a step every 4 ms), radius 30."],
-               ["Z", "Orbit about the z axis, 0.5° per step (a step every 4 ms), radius 30."]],
-    },
-    beamscene: {
-        scene: sceneOf("beamscene"),
-        start: "Orbit about the y axis, 0.5° per step (a step every 4 ms), radius 20.",
-        keys: [["z", "Orbit about the z axis, 0.5° per step (a step every 4 ms), radius 20."],
-               ["k", "Orbit about the z axis, 1° per step (a step every 4 ms), radius 20."],
-               ["jj", "Orbit about the z axis, stopped, radius 20."],
-               ["j", "Orbit about the z axis, 0.5° per step backwards (a step every 4 ms), radius 20."],
-               ["i", "Orbit about the z axis, 0.5° per step backwards (a step every 4 ms), radius 18."],
-               ["mmm", "Orbit about the z axis, 0.5° per step backwards (a step every 4 ms), radius 24."],
-               ["x", "Orbit about the x axis, 0.5° per step backwards (a step every 4 ms), radius 24."]],
-    },
-};
+const courses = Object.fromEntries(Object.entries(web.viewers).map(([program, v]) => [
+    program, v.settings.orbitText && {scene: sceneOf(program), ...v.settings.orbitText}]));
 // What the canvas's description says: that it takes the table's keys, in
 // the case its facts table gives, and how: by typing them on the picture, or
 // on a touch screen by tapping their buttons (the table's caption,
@@ -157,7 +129,12 @@ const describedBy = (page) => page.evaluate(() => {
 });
 
 for (const [program, course] of Object.entries(courses)) {
+    const settingsFile = web.viewers[program].settingsFile;
     describe(program, () => {
+        if (!course) {
+            test("the live text after each key", (t) => t.skip(`no orbitText in ${settingsFile}`));
+            return;
+        }
         test("the canvas's name tells the scene, its description the keys; the status line alone the orbit, kept up to date by the keys", async () => {
             const page = await web.openViewer(browser, program);
             await web.advance(page, 1);
@@ -172,7 +149,7 @@ for (const [program, course] of Object.entries(courses)) {
                 return {role: o.getAttribute("role"), live: o.getAttribute("aria-live"), text: o.textContent};
             });
             assert.deepEqual(live, {role: "status", live: null, text: course.start},
-                             "the live region (web/pages/viewer.html.in, viewer.js)");
+                             `the live region (web/pages/viewer.html.in, viewer.js; the text expected is ${settingsFile}'s)`);
             const where = `web/pages/viewer.html.in, the case from ${web.viewers[program].file}`;
             assert.equal(await describedBy(page), takesKeys(program), `the canvas's description (${where})`);
             // Chromium's accessibility tree gives the description too (puppeteer's
@@ -190,7 +167,7 @@ for (const [program, course] of Object.entries(courses)) {
                 assert.deepEqual(await web.accessible(page, "#canvas", expected), expected,
                                  `${web.engine}: the canvas as a screen reader hears it ${when}`);
                 assert.equal(await page.evaluate(() => document.getElementById("orbit").textContent), orbit,
-                             `the status line ${when}`);
+                             `the status line ${when} (expected as ${settingsFile} gives it)`);
             };
             await named(course.start, "at the start");
             let changes = 0;
@@ -203,7 +180,7 @@ for (const [program, course] of Object.entries(courses)) {
             }
             // Frames and idle calls alone, and keys outside the table, change nothing.
             await web.advance(page, 300);
-            await web.press(page, "aq");
+            await web.press(page, web.viewers[program].outside.slice(0, 2));
             await web.advance(page, 30);
             const counted = await page.evaluate(() => window.orbitChanges);
             assert.ok(counted >= changes && counted <= changes * 2,

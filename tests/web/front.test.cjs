@@ -38,7 +38,7 @@ describe("the front page", () => {
         await web.goto(page, browser.url("index.html"));
         await web.waitFor(page, () => [...document.images].every((i) => i.complete));
         const seen = await front(page);
-        assert.deepEqual(seen.map((v) => v.href), ["blockscene.html", "beamscene.html"]);
+        assert.deepEqual(seen.map((v) => v.href), Object.keys(web.viewers).map((p) => `${p}.html`));
         for (const viewer of seen) {
             const program = viewer.name;
             const {width, height} = web.viewers[program];

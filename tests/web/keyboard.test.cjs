@@ -64,8 +64,9 @@ async function typedOnCanvas(program, key) {
 }
 
 for (const [program, facts] of Object.entries(web.viewers)) {
-    // The first key typed that changes the orbit line from the start.
-    const away = facts.steering.rest[0];
+    // The first key typed that changes the orbit line from the start: a key
+    // beside the stop and go keys, or the stop key where the table has none.
+    const away = facts.steering.rest[0] ?? facts.steering.stop[0];
     // Every key of the table, in both cases where the table takes both.
     const allKeys = facts.keys.join("") + (facts.eitherCase ? facts.keys.join("").toUpperCase() : "");
 

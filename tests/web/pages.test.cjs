@@ -122,15 +122,16 @@ for (const [program, facts] of Object.entries(web.viewers)) {
     });
 }
 
-test("the index links both viewers", async () => {
+test("the index links every viewer", async () => {
     const page = await web.watchedPage(browser);
     await web.goto(page, browser.url("index.html"));
     const seen = await page.evaluate(() => ({
         title: document.title,
         links: [...document.querySelectorAll("ul.viewers a")].map((a) => a.getAttribute("href")),
     }));
-    assert.deepEqual(seen, {title: `blockscene and beamscene — ${web.viewers.blockscene.title}`,
-                            links: ["blockscene.html", "beamscene.html"]});
+    const programs = Object.keys(web.viewers);
+    assert.deepEqual(seen, {title: `${programs.join(" and ")} — ${web.viewers[programs[0]].title}`,
+                            links: programs.map((p) => `${p}.html`)});
     assert.deepEqual(await web.problems(page), []);
     await page.close();
 });
@@ -307,7 +308,7 @@ test("the site's server answers on 127.0.0.1 only, with the module's type and no
         const {address, port} = server.address();
         assert.equal(address, "127.0.0.1");
         const get = (name) => fetch(`http://127.0.0.1:${port}${name}`);
-        const wasm = await get("/blockscene.wasm");
+        const wasm = await get(`/${Object.keys(web.viewers)[0]}.wasm`);
         assert.equal(wasm.status, 200);
         assert.equal(wasm.headers.get("content-type"), "application/wasm");
         assert.equal((await get("/")).status, 200, "the index at /");

@@ -10,17 +10,14 @@ const path = require("node:path");
 const {after, before, describe, test} = require("node:test");
 const web = require("../../harness/browser/browser.cjs");
 
-// Idle calls, then keys and more idle calls in turn: these, and each key of
-// the program's facts table typed once after the orbit has moved.
-const chosen = {
-    blockscene: [[1], [60], [300], [700], [30, "x", 90], [30, "z", 120], [30, "y", 40],
-                 [30, "jj", 60], [200, "k", 100], [30, "n", 60], [30, "nb", 60], [30, "Z", 100]],
-    beamscene: [[1], [60], [300], [30, "x", 100], [30, "z", 150], [200, "x", 300], [30, "y", 40],
-                [30, "kk", 60], [30, "jj", 60], [30, "i", 60], [30, "mm", 60]],
-};
-const courses = Object.fromEntries(Object.entries(chosen).map(([program, list]) => {
+// Idle calls, then keys and more idle calls in turn: those each viewer's
+// settings choose (NAME/settings.json, pictures.courses), and each key of its
+// facts table typed once after the orbit has moved. Every viewer's page is
+// compared; one whose settings choose no courses says so.
+const courses = Object.fromEntries(Object.entries(web.viewers).map(([program, v]) => {
+    const list = v.settings.pictures?.courses ?? [];
     const seen = new Set(list.map((c) => JSON.stringify(c)));
-    const more = web.viewers[program].keyCourses.filter((c) => !seen.has(JSON.stringify(c)));
+    const more = v.keyCourses.filter((c) => !seen.has(JSON.stringify(c)));
     return [program, [...list, ...more]];
 }));
 // Channels within this many levels count as agreeing; the share of pixels
@@ -32,15 +29,17 @@ const floor = web.drawing === "software" ? 0.998 : 0.99;
 
 // The flat colours each scene draws in; a missing or misplaced part shows as
 // a count of its colour far from the desktop's.
-// They are the facts table's colours; beamscene's also white, which it
-// never draws, so a stray white shows.
+// They are the facts table's colours, and those its settings say the scene
+// never draws (pictures.neverDrawn), so a stray one shows.
+const to8 = (rgb) => rgb.map((c) => Math.round(c * 255));
 const colours = Object.fromEntries(Object.entries(web.viewers).map(([program, v]) => [
-    program, Object.fromEntries(v.colours.map((c) => [c.name, c.rgb]))]));
-colours.beamscene.white = [255, 255, 255];
+    program, Object.fromEntries([...v.colours.map((c) => [c.name, c.rgb]),
+                                 ...Object.entries(v.settings.pictures?.neverDrawn ?? {})
+                                     .map(([name, rgb]) => [name, to8(rgb)])])]));
 // A colour's count on the page may differ from the desktop's by this share,
-// plus a few pixels for the smallest parts. blockscene's black is mostly
-// one-pixel lines (edges, rings, rims), whose pixels at grazing angles
-// follow each rasteriser's own line rules: measured within 8 % there.
+// plus a few pixels for the smallest parts, or by the table's pictureSlack:
+// black drawn mostly as one-pixel lines (edges, rings, rims) has pixels at
+// grazing angles that follow each rasteriser's own line rules.
 const countSlack = Object.fromEntries(Object.entries(web.viewers).map(([program, v]) => [
     program, Object.fromEntries(v.colours.filter((c) => c.pictureSlack).map((c) => [c.name, c.pictureSlack]))]));
 const defaultSlack = 0.03;
@@ -72,6 +71,9 @@ after(async () => {
 
 for (const [program, list] of Object.entries(courses)) {
     describe(program, () => {
+        if (!web.viewers[program].settings.pictures?.courses)
+            test("the courses chosen for the page", (t) => t.skip(
+                `no pictures.courses in ${web.viewers[program].settingsFile}: only each key's course is compared`));
         for (const course of list) {
             const name = course.join(" ");
             test(`after ${name}: the page agrees with the desktop program`, async (t) => {
@@ -108,75 +110,80 @@ for (const [program, list] of Object.entries(courses)) {
     });
 }
 
-// blockscene's dot: glPointSize(5) must give the desktop's square of about
-// 5 × 5 pixels (the brown face in front cuts a corner off it at this angle)
-// in the same place, not a single pixel.
-test("blockscene's dot is drawn at the desktop's size and place", async () => {
-    const black = colours.blockscene.black;
-    // Blobs of connected black pixels, 3 to 6 across both ways: not pieces
-    // of lines.
-    const dots = (p) => {
-        const isBlack = (x, y) => {
-            const i = (y * p.width + x) * 3;
-            return Math.abs(p.rgb[i] - black[0]) <= tolerance &&
-                Math.abs(p.rgb[i + 1] - black[1]) <= tolerance &&
-                Math.abs(p.rgb[i + 2] - black[2]) <= tolerance;
-        };
-        const seen = new Uint8Array(p.width * p.height);
-        const found = [];
-        for (let y = 0; y < p.height; ++y) {
-            for (let x = 0; x < p.width; ++x) {
-                if (seen[y * p.width + x] || !isBlack(x, y))
-                    continue;
-                const stack = [[x, y]];
-                seen[y * p.width + x] = 1;
-                let n = 0, x0 = x, x1 = x, y0 = y, y1 = y;
-                while (stack.length) {
-                    const [u, v] = stack.pop();
-                    ++n;
-                    x0 = Math.min(x0, u); x1 = Math.max(x1, u);
-                    y0 = Math.min(y0, v); y1 = Math.max(y1, v);
-                    for (const [a, b] of [[u + 1, v], [u - 1, v], [u, v + 1], [u, v - 1]]) {
-                        if (a >= 0 && b >= 0 && a < p.width && b < p.height &&
-                            !seen[b * p.width + a] && isBlack(a, b)) {
-                            seen[b * p.width + a] = 1;
-                            stack.push([a, b]);
+// A dot drawn with glPointSize(5) must give the desktop's square of about
+// 5 × 5 pixels in the same place, not a single pixel: in each viewer whose
+// settings name one (pictures.dot: its colour and the idle calls before it
+// shows; a face in front of it may cut a corner off).
+for (const [program, v] of Object.entries(web.viewers).filter(([, v]) => v.settings.pictures?.dot)) {
+    test(`${program}'s dot is drawn at the desktop's size and place`, async () => {
+        const {colour, after: idles} = v.settings.pictures.dot;
+        const black = colours[program][colour];
+        // Blobs of connected black pixels, 3 to 6 across both ways: not pieces
+        // of lines.
+        const dots = (p) => {
+            const isBlack = (x, y) => {
+                const i = (y * p.width + x) * 3;
+                return Math.abs(p.rgb[i] - black[0]) <= tolerance &&
+                    Math.abs(p.rgb[i + 1] - black[1]) <= tolerance &&
+                    Math.abs(p.rgb[i + 2] - black[2]) <= tolerance;
+            };
+            const seen = new Uint8Array(p.width * p.height);
+            const found = [];
+            for (let y = 0; y < p.height; ++y) {
+                for (let x = 0; x < p.width; ++x) {
+                    if (seen[y * p.width + x] || !isBlack(x, y))
+                        continue;
+                    const stack = [[x, y]];
+                    seen[y * p.width + x] = 1;
+                    let n = 0, x0 = x, x1 = x, y0 = y, y1 = y;
+                    while (stack.length) {
+                        const [u, v] = stack.pop();
+                        ++n;
+                        x0 = Math.min(x0, u); x1 = Math.max(x1, u);
+                        y0 = Math.min(y0, v); y1 = Math.max(y1, v);
+                        for (const [a, b] of [[u + 1, v], [u - 1, v], [u, v + 1], [u, v - 1]]) {
+                            if (a >= 0 && b >= 0 && a < p.width && b < p.height &&
+                                !seen[b * p.width + a] && isBlack(a, b)) {
+                                seen[b * p.width + a] = 1;
+                                stack.push([a, b]);
+                            }
                         }
                     }
+                    if (n >= 10 && x1 - x0 >= 2 && y1 - y0 >= 2 && x1 - x0 < 6 && y1 - y0 < 6)
+                        found.push({pixels: n, box: [x0, y0, x1, y1]});
                 }
-                if (n >= 10 && x1 - x0 >= 2 && y1 - y0 >= 2 && x1 - x0 < 6 && y1 - y0 < 6)
-                    found.push({pixels: n, box: [x0, y0, x1, y1]});
             }
-        }
-        return found;
-    };
-    const file = path.join(scratch, "blockscene-dot.ppm");
-    const desktop = web.desktopPicture("blockscene", [60], file).picture;
-    const page = await web.openViewer(browser, "blockscene");
-    const picture = await web.advance(page, 60);
-    await page.close();
-    const onDesktop = dots(desktop);
-    assert.equal(onDesktop.length, 1, `dots on the desktop: ${JSON.stringify(onDesktop)}`);
-    const onPage = dots(picture);
-    assert.equal(onPage.length, 1, `dots on the page: ${JSON.stringify(onPage)}`);
-    const [d] = onDesktop;
-    const [q] = onPage;
-    assert.ok(d.pixels >= 16, `the desktop's dot has only ${d.pixels} pixels`);
-    assert.ok(Math.abs(q.pixels - d.pixels) <= 3 &&
-              q.box.every((v, i) => Math.abs(v - d.box[i]) <= 1),
-              `dot of ${q.pixels} pixels in ${q.box} on the page, ` +
-              `${d.pixels} in ${d.box} on the desktop`);
-});
+            return found;
+        };
+        const file = path.join(scratch, `${program}-dot.ppm`);
+        const desktop = web.desktopPicture(program, [idles], file).picture;
+        const page = await web.openViewer(browser, program);
+        const picture = await web.advance(page, idles);
+        await page.close();
+        const onDesktop = dots(desktop);
+        assert.equal(onDesktop.length, 1, `dots on the desktop: ${JSON.stringify(onDesktop)}`);
+        const onPage = dots(picture);
+        assert.equal(onPage.length, 1, `dots on the page: ${JSON.stringify(onPage)}`);
+        const [d] = onDesktop;
+        const [q] = onPage;
+        assert.ok(d.pixels >= 16, `the desktop's dot has only ${d.pixels} pixels`);
+        assert.ok(Math.abs(q.pixels - d.pixels) <= 3 &&
+                  q.box.every((v, i) => Math.abs(v - d.box[i]) <= 1),
+                  `dot of ${q.pixels} pixels in ${q.box} on the page, ` +
+                  `${d.pixels} in ${d.box} on the desktop`);
+    });
+}
 
 // The pictures above are read from the page with gl.readPixels; the engine's
 // own screenshot of the canvas (cut from the window's in WebKit) must show
 // the same, so that what is compared is what a person sees.
+const first = Object.keys(web.viewers)[0];
 test("the canvas on screen shows the picture the tests read", async () => {
-    const page = await web.openViewer(browser, "blockscene");
+    const page = await web.openViewer(browser, first);
     await web.advance(page, 60);
-    await web.press(page, web.viewers.blockscene.steering.stop);
+    await web.press(page, web.viewers[first].steering.stop);
     const read = await web.advance(page, 1);
-    const file = path.join(scratch, "blockscene-shown.png");
+    const file = path.join(scratch, `${first}-shown.png`);
     await web.screenshot(page, "#canvas", file);
     await page.close();
     const shot = web.readPng(file);
@@ -187,8 +194,8 @@ test("the canvas on screen shows the picture the tests read", async () => {
               `a ${shot.width} × ${shot.height} screenshot of a ${read.width} × ${read.height} canvas`);
     const share = web.compare(web.crop(shot, x, y, read.width, read.height), read, {tolerance}).agreement;
     if (share < floor) {
-        fs.copyFileSync(file, path.join(web.keepDir(), `blockscene-shown-${web.engine}.png`));
-        web.writePpm(path.join(web.keepDir(), `blockscene-read-${web.engine}.ppm`), read);
+        fs.copyFileSync(file, path.join(web.keepDir(), `${first}-shown-${web.engine}.png`));
+        web.writePpm(path.join(web.keepDir(), `${first}-read-${web.engine}.ppm`), read);
     }
     assert.ok(share >= floor, `${(share * 100).toFixed(2)} % of the shown pixels within ` +
               `${tolerance} levels of those read (pictures kept in build-web/test-pictures)`);

@@ -18,6 +18,8 @@ const {startServer, stopServer, exchange, get, fixtureSite, secretMark, resident
 const {generator, makeCase} = require("./server-fuzz.cjs");
 
 const builtSite = process.env.WEB_SITE || path.resolve(__dirname, "../../build-web/site");
+// The viewers whose pages the site holds.
+const {programs} = JSON.parse(fs.readFileSync(path.resolve(__dirname, "../../viewers.json"), "utf8"));
 
 // The fuzz loop's seed and count; a failure names the case by its number,
 // so a run with the same seed gives the same case again.
@@ -452,7 +454,7 @@ describe("the built site served as the user serves it", () => {
     });
 
     test("does not honour the tests' options: a page asked for with ?preload= is the page as built", async () => {
-        for (const page of ["index.html", "blockscene.html", "beamscene.html"]) {
+        for (const page of ["index.html", ...programs.map((p) => `${p}.html`)]) {
             const bytes = fs.readFileSync(path.join(builtSite, page));
             for (const query of ["?preload=1", "?preload=0&x=1"]) {
                 const got = await get(server.port, `/${page}${query}`);

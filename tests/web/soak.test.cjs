@@ -22,18 +22,14 @@ const soakSide = 16;
 // bound lies between, four times below the leak.
 const growthBoundBytesPerStep = 5;
 
-// The desktop soak's phases, in idle steps, with the keys typed as each begins.
-const plans = {
-    blockscene: {warmUp: 10000, excursions: 4, phases: [
-        {what: "the usual step", keys: "", steps: 30000},
-        {what: "step doubled 12 times", keys: "j".repeat(12), steps: 30000},
-        {what: "step doubled 140 more times", keys: "j".repeat(140), steps: 40000}]},
-    beamscene: {warmUp: 10000, excursions: 4, phases: [
-        {what: "the usual step", keys: "", steps: 30000},
-        {what: "radius brought to zero", keys: "i".repeat(10), steps: 10000},
-        {what: "radius back, step of 801 units", keys: "m".repeat(10) + "k".repeat(800), steps: 30000},
-        {what: "step of -801 units", keys: "j".repeat(1602), steps: 30000}]},
-};
+// Each viewer's soak plan, the desktop soak's phases in idle steps
+// (NAME/settings.json, soak: keys typed as each phase begins, each a key and
+// how many times): none for a viewer that states none, which says so below.
+const plans = Object.fromEntries(Object.entries(web.viewers).map(([program, v]) => {
+    const plan = v.settings.soak;
+    return [program, plan && {...plan, phases: plan.phases.map((p) => (
+        {...p, keys: p.keys.map(([key, times]) => key.repeat(times)).join("")}))}];
+}));
 
 // Run before the page's scripts: each gl.clear (once a frame) keeps 256
 // bytes of JS strings and 256 bytes of the module's heap, never freed.
@@ -142,6 +138,10 @@ describe("over 100 000 idle steps in Chromium", () => {
                 t.skip("the heaps are read over Chromium's DevTools protocol");
                 return;
             }
+            if (!plans[program]) {
+                t.skip(`no soak plan in ${web.viewers[program].settingsFile} (soak)`);
+                return;
+            }
             const page = await openSoakPage(program);
             const result = await soak(page, program, plans[program]);
             const js = judge(result.stretches, "js");
@@ -162,28 +162,36 @@ describe("over 100 000 idle steps in Chromium", () => {
                     picture.rgb[i + 2] !== background[2])
                     ++other;
             }
-            assert.ok(other > 0 || program === "beamscene", `${program} draws nothing after the run`);
+            assert.ok(other > 0 || plans[program].afterTheRunMayShowOnlyItsBackground,
+                      `${program} draws nothing after the run (${web.viewers[program].settingsFile}: ` +
+                      "soak.afterTheRunMayShowOnlyItsBackground is not set)");
             assert.equal(await page.evaluate(() => window.viewerFailure ?? null), null);
             assert.deepEqual(await web.problems(page), []);
             await page.close();
         });
     }
 
-    // The check itself: beamscene, the faster page, through its own plan
-    // with a leak planted in both heaps, which both judgements must find.
+    // The check itself: the page whose plan carries it (soak.checksTheJudgement,
+    // the faster page's), through that plan with a leak planted in both
+    // heaps, which both judgements must find.
     test("a planted leak of 256 bytes a frame in each heap fails both checks", async (t) => {
         if (web.engine !== "chromium") {
             t.skip("the heaps are read over Chromium's DevTools protocol");
             return;
         }
-        const page = await openSoakPage("beamscene", [plantedLeak]);
-        const result = await soak(page, "beamscene", plans.beamscene);
+        const program = Object.keys(plans).find((p) => plans[p]?.checksTheJudgement);
+        if (!program) {
+            t.skip("no viewer's soak plan has checksTheJudgement set (NAME/settings.json)");
+            return;
+        }
+        const page = await openSoakPage(program, [plantedLeak]);
+        const result = await soak(page, program, plans[program]);
         const mallocs = await page.evaluate(() => window.plantedLeakMallocs ?? 0);
         assert.ok(mallocs > 0, "the leak was not planted in the module's heap: the module exports no " +
                   "malloc (-sEXPORTED_FUNCTIONS in web/CMakeLists.txt)");
         const js = judge(result.stretches, "js");
         const heap = judge(result.stretches, "module");
-        console.log(`# beamscene with a planted leak, ${result.seconds.toFixed(0)} s\n` +
+        console.log(`# ${program} with a planted leak, ${result.seconds.toFixed(0)} s\n` +
                     `# JS heap:\n${js.text}\n# module heap:\n${heap.text}`.replaceAll("\n  ", "\n#   "));
         assert.ok(js.grows, `a leak of 256 bytes a frame passed the JS heap check:\n${js.text}`);
         assert.ok(heap.grows, `a leak of 256 bytes a frame passed the module heap check:\n${heap.text}`);

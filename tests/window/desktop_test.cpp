@@ -160,7 +160,7 @@ TEST_P(DesktopSession, CarriesItsClassProcessAndIcon)
         const unsigned long w = icon[at] & 0xffffffffu, h = icon[at + 1] & 0xffffffffu;
         ASSERT_LE(at + 2 + w * h, icon.size()) << "_NET_WM_ICON's " << w << " x " << h << " icon is cut short";
         const std::string file =
-            VIEWERS_SOURCE_DIR "/packaging/icons/" + facts.name + "-" + std::to_string(w) + ".ppm";
+            VIEWERS_SOURCE_DIR "/" + facts.name + "/icon-" + std::to_string(w) + ".ppm";
         const Image packaged = readPpm(file);
         ASSERT_EQ(packaged.width, int(w)) << file;
         ASSERT_EQ(packaged.height, int(h)) << file;

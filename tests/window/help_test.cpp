@@ -15,9 +15,14 @@
 namespace window_harness {
 namespace {
 
-const facts::Viewer &tableOf(const ViewerFacts &facts)
+// The viewer's own table, as made into the header; null if the header has
+// none of that name.
+const facts::Viewer *tableOf(const ViewerFacts &facts)
 {
-    return facts.name == facts::blockscene.program ? facts::blockscene : facts::beamscene;
+    for (const facts::Viewer *v : facts::viewers)
+        if (facts.name == v->program)
+            return v;
+    return nullptr;
 }
 
 // The options freeglut 3.4's glutInit reads (its fg_init.c).
@@ -90,7 +95,10 @@ TEST_P(ProgramAnswers, OnStandardOutputWithStatusZeroAndNoWindow)
         for (const char *option : glutOptionNames)
             EXPECT_NE(out.find(std::string("  ") + option), std::string::npos)
                 << "GLUT's option " << option << " missing from:\n" << out;
-        const facts::Viewer &table = tableOf(facts);
+        const facts::Viewer *found = tableOf(facts);
+        ASSERT_NE(found, nullptr) << "no table for " << facts.name << " in the made viewer_facts_table.h ("
+                                  << facts.name << "/facts.json, listed in viewers.json)";
+        const facts::Viewer &table = *found;
         for (const facts::Key &key : table.keys)
             EXPECT_NE(out.find(std::string(" ") + key.key), std::string::npos)
                 << "key " << key.key << " (" << table.file << ") missing from:\n" << out;

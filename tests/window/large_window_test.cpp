@@ -1,6 +1,7 @@
 // Memory after a huge window: what a window of 16384 x 16384 took, once it
 // is back at the program's own size, within the bound each program states.
 #include "picture_checks.h"
+#include "viewer_entry.h"
 #include "viewer_run.h"
 
 #include <gtest/gtest.h>
@@ -25,34 +26,22 @@ double residentMiB(pid_t pid)
 constexpr int hugeSide = 16384;
 constexpr double hugeImageMiB = double(hugeSide) * hugeSide * 4 / (1024 * 1024);  // 1 024
 
-// What each program may keep above its start once back at its own size.
-// beamscene's double-buffered window hands its buffers back. blockscene's
-// single-buffered one keeps two images of the largest window's size (one a
-// shared memory segment the X server reads) while it runs: Mesa's llvmpipe,
-// rasterizing on its threads, does not let them go when the window shrinks
-// (with LP_NUM_THREADS=0 it does; see docs/measurements.md), so its bound is
-// those two images, and a second huge window must reuse them rather than add
-// two more.
-struct Bound {
-    const char *program;
-    double keptMiB;
-};
-constexpr double slackMiB = 96;  // the heap's own rise over a few hundred frames
-const Bound bounds[] = {
-    {"blockscene", 2 * hugeImageMiB + slackMiB},
-    {"beamscene", slackMiB},
-};
+// What a program may keep above its start once back at its own size: so
+// many images of the largest window's size, as its folder states
+// (NAME/test_entry.cpp; a single-buffered window under llvmpipe keeps two),
+// and the heap's own rise over a few hundred frames.
+constexpr double slackMiB = 96;
 
 class LargeWindow : public testing::TestWithParam<ViewerFacts> {};
 
 TEST_P(LargeWindow, KeepsNoMoreThanItsBoundOnceBackAtItsOwnSize)
 {
     const ViewerFacts &facts = GetParam();
-    const Bound *bound = nullptr;
-    for (const Bound &b : bounds)
-        if (facts.name == b.program)
-            bound = &b;
-    ASSERT_NE(bound, nullptr) << "no bound stated here for " << facts.name;
+    const ViewerEntry *entry = viewerEntry(facts.name);
+    if (!entry || !entry->imagesKeptAfterLargestWindow)
+        GTEST_SKIP() << "no bound for " << facts.name << ": its " << facts.name
+                     << "/test_entry.cpp states none (ViewerEntry::imagesKeptAfterLargestWindow)";
+    const double keptMiB = *entry->imagesKeptAfterLargestWindow * hugeImageMiB + slackMiB;
     // A sanitizer build's programs free through AddressSanitizer, whose
     // quarantine would hold the freed images for a while: none here, so that
     // the bound is the libraries' own, as in a plain build (the programs
@@ -72,10 +61,11 @@ TEST_P(LargeWindow, KeepsNoMoreThanItsBoundOnceBackAtItsOwnSize)
         run.resize(facts.width, facts.height);
         run.waitFrames(10);
         back = residentMiB(run.process().pid());
-        EXPECT_LE(back - start, bound->keptMiB)
+        EXPECT_LE(back - start, keptMiB)
             << "round " << round << ": " << start << " MiB at start, " << huge << " at " << hugeSide << "x"
             << hugeSide << ", " << back << " back at " << facts.width << "x" << facts.height
-            << "; the bound is stated in " << __FILE__;
+            << "; the bound is " << *entry->imagesKeptAfterLargestWindow << " images of " << hugeImageMiB
+            << " MiB (" << facts.name << "/test_entry.cpp) and " << slackMiB << " MiB of slack (" << __FILE__ << ")";
     }
     ASSERT_TRUE(stillRunning(run));
     EXPECT_GT(huge - start, hugeImageMiB / 2) << "the huge window never took its memory: " << huge << " MiB";

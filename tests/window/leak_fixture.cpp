@@ -27,7 +27,7 @@ static_assert(sizeof(Leaked) == leakedBytes);
 Leaked *leaked = nullptr;  // kept reachable, as a cache that is never emptied would be
 
 // Address space for far more frames than a soak draws (28 MB of blocks in
-// beamscene's plan); pages become resident as the blocks reach them.
+// the viewer's plan); pages become resident as the blocks reach them.
 constexpr std::size_t reserved = std::size_t{256} << 20;
 
 Leaked *nextBlock()

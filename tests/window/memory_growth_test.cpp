@@ -1,5 +1,5 @@
 // The long runs' growth judgement on memory figures shaped like real runs:
-// beamscene's plateaus, one of which failed the check that counted from the
+// one viewer's plateaus, one of which failed the check that counted from the
 // end of the warm-up, and leaks, as they showed.
 #include "memory_growth.h"
 
@@ -8,7 +8,7 @@
 namespace window_harness {
 namespace {
 
-// Eight stretches of 7500 frames, as beamscene's later quarters give, from
+// Eight stretches of 7500 frames, as one viewer's later quarters give, from
 // 22 944 kB, each growing by the kB given.
 std::vector<MemoryStretch> stretches(const std::vector<long> &growthKiB)
 {
@@ -35,7 +35,7 @@ TEST(MemoryGrowth, PlateausPassAndLeaksFail)
         // 22 944 to 26 944 kB in two steps, as Mesa's threads once took it on
         // a loaded machine, here even inside the judged stretches.
         {"two steps of 2 MB", {0, 2000, 0, 0, 0, 2000, 0, 0}, false},
-        // As a healthy beamscene once rose through one phase on a loaded machine.
+        // As a healthy viewer once rose through one phase on a loaded machine.
         {"one phase rising by 4 MB", {0, 0, 0, 0, 2056, 2056, 0, 0}, false},
         // 256 bytes a frame is 1875 kB over 7500 frames.
         {"a leak of 256 bytes a frame", {1875, 1875, 1875, 1875, 1875, 1875, 1875, 1875}, true},

@@ -1,42 +1,17 @@
-// The orbit of each viewer of the tests, from its own sources
-// (blockscene/orbit.cpp, beamscene/orbit.cpp).
+// The orbit of each viewer of the tests, from its own sources through its
+// folder's entry (NAME/test_entry.cpp).
 #include "orbits.h"
-
-#include "beamscene/beamscene.h"
-#include "blockscene/blockscene.h"
 
 #include <stdexcept>
 
 namespace window_harness {
 
-namespace {
-
-template <class Camera>
-LookAt lookAtOf(const Camera &c)
-{
-    return {double(c.eye.x),    double(c.eye.y),    double(c.eye.z),
-            double(c.center.x), double(c.center.y), double(c.center.z),
-            double(c.up.x),     double(c.up.y),     double(c.up.z)};
-}
-
-}  // namespace
-
 LookAt lookAtAfterIdles(const ViewerFacts &facts, std::uint64_t idles)
 {
-    if (facts.name == "blockscene") {
-        blockscene::OrbitCamera c = blockscene::initialCamera;
-        for (std::uint64_t k = 0; k < idles; ++k)
-            blockscene::advanceOrbit(c);
-        return lookAtOf(c);
-    }
-    if (facts.name == "beamscene") {
-        beamscene::initCamera();
-        beamscene::OrbitCamera c = beamscene::camera;
-        for (std::uint64_t k = 0; k < idles; ++k)
-            beamscene::advanceOrbit(c);
-        return lookAtOf(c);
-    }
-    throw std::invalid_argument("no orbit code for " + facts.name + " in tests/window/orbits.cpp");
+    if (const ViewerEntry *entry = viewerEntry(facts.name))
+        return entry->lookAtAfterIdles(idles);
+    throw std::invalid_argument("no orbit code for " + facts.name + ": its entry, " + facts.name +
+                                "/test_entry.cpp, is missing or not built");
 }
 
 }  // namespace window_harness

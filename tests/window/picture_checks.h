@@ -1,5 +1,5 @@
 // Judgements on a running viewer: is it alive, is its camera sound, is its
-// picture still or moving, is the scene there. Single-buffered blockscene might in principle be grabbed
+// picture still or moving, is the scene there. A single-buffered viewer might in principle be grabbed
 // half-drawn, so a still picture is one that two grabs a frame apart agree
 // on, and a moving one must differ across three grabs.
 #pragma once
@@ -56,7 +56,7 @@ std::vector<WindowSize> sizesKeepingTheShorterSide(int width, int height);
 // shorter side, the same but for edgeAllowance pixels.
 testing::AssertionResult showsTheSameMiddle(const Image &original, const Image &resized);
 
-// Names the tests of a viewer after it: ".../blockscene".
+// Names the tests of a viewer after it: ".../NAME".
 std::string viewerTestName(const testing::TestParamInfo<ViewerFacts> &param);
 
 // Where a failing test leaves a picture: the working directory, which ctest

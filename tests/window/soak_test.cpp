@@ -4,6 +4,7 @@
 // a program with a leak planted, which it must find.
 #include "memory_growth.h"
 #include "picture_checks.h"
+#include "viewer_entry.h"
 #include "viewer_run.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
-#include <map>
 #include <thread>
 
 namespace window_harness {
@@ -22,42 +22,15 @@ namespace {
 constexpr int soakSide = 16;
 // Growth is judged over the later half of each phase, read at its middle and
 // at its last two quarters (see memory_growth.h), 50 000 frames in all. On a
-// loaded machine a healthy beamscene rose by 4 MB in one phase's later half
+// loaded machine a healthy viewer rose by 4 MB in one phase's later half
 // (84 bytes a frame over them all); the planted leak of 256 bytes a frame
 // (on pages of its own, tests/window/leak_fixture.cpp) shows as 255 to 257
 // in every stretch. The bound lies between.
 constexpr double growthBoundBytesPerFrame = 128;
 
-struct SoakPhase {
-    std::string what;
-    std::string keys;  // typed as the phase begins
-    std::uint64_t frames;
-};
-
-struct SoakPlan {
-    std::uint64_t warmUpFrames;
-    int warmUpExcursions;
-    std::vector<SoakPhase> phases;
-};
-
-// The first few full-size excursions still raise the level memory settles on
-// (by about 4 MB for beamscene), so the warm-up makes several.
-const std::map<std::string, SoakPlan> soakPlans{
-    {"blockscene",
-     {10000, 4,
-      {{"the usual step", "", 30000},
-       // 2^12 times the usual step is about 36 radians a frame, far past 2 pi.
-       {"step doubled 12 times", std::string(12, 'j'), 30000},
-       // Past 2^128 the step would overflow a float; the program stops short.
-       {"step doubled 140 more times", std::string(140, 'j'), 40000}}}},
-    {"beamscene",
-     {10000, 4,
-      {{"the usual step", "", 30000},
-       {"radius brought to zero", std::string(10, 'i'), 10000},
-       // 801 step units are about 7 radians a frame, past 2 pi.
-       {"radius back, step of 801 units", std::string(10, 'm') + std::string(800, 'k'), 30000},
-       {"step of -801 units", std::string(1602, 'j'), 30000}}}},
-};
+// The soak plan of each viewer is its own (NAME/test_entry.cpp): the first
+// few full-size excursions still raise the level memory settles on (by
+// about 4 MB for one viewer), so a warm-up makes several.
 
 // A figure in kB from /proc/PID/smaps_rollup: Rss is all resident memory,
 // Anonymous the part not backed by files, where a leak would show first.
@@ -185,13 +158,17 @@ class ViewerSoak : public testing::TestWithParam<ViewerFacts> {};
 TEST_P(ViewerSoak, DrawsOverAHundredThousandFramesWithoutGrowingOrLosingItsCamera)
 {
     const ViewerFacts &facts = GetParam();
+    const ViewerEntry *entry = viewerEntry(facts.name);
+    if (!entry || !entry->soak)
+        GTEST_SKIP() << "no soak plan for " << facts.name << ": its " << facts.name
+                     << "/test_entry.cpp states none (ViewerEntry::soak)";
     ViewerRun run(facts);
     run.place();
     ASSERT_TRUE(showsScene(run.freshGrab(), facts)) << "at the start";
 
     const auto start = std::chrono::steady_clock::now();
     SoakMemory memory;
-    ASSERT_NO_FATAL_FAILURE(soak(run, soakPlans.at(facts.name), memory));
+    ASSERT_NO_FATAL_FAILURE(soak(run, *entry->soak, memory));
     std::cout << facts.name << ": " << memory.framesAfterWarmUp << " frames after warm-up in "
               << std::fixed << std::setprecision(1) << secondsSince(start) << " s, VmHWM "
               << peakKiB(run.process().pid()) << " kB; largest camera value " << run.probe().largestMagnitude.load()
@@ -215,22 +192,27 @@ TEST_P(ViewerSoak, DrawsOverAHundredThousandFramesWithoutGrowingOrLosingItsCamer
 
 INSTANTIATE_TEST_SUITE_P(Viewers, ViewerSoak, testing::ValuesIn(allViewers()), viewerTestName);
 
-// The check itself: beamscene, the faster viewer, through its own plan with
-// a library preloaded beside the probe that leaks 256 bytes a frame, judged
-// as the soak judges the viewers.
+// The check itself: the viewer whose plan carries it (SoakPlan::checksTheJudgement,
+// the fastest one's), through that plan with a library preloaded beside the
+// probe that leaks 256 bytes a frame, judged as the soak judges the viewers.
 TEST(SoakMemoryCheck, FindsAPlantedLeakOfAFewHundredBytesAFrame)
 {
-    ViewerFacts leaking = *viewerNamed("beamscene");
+    const ViewerEntry *entry = nullptr;
+    for (const ViewerFacts &facts : allViewers())
+        if (const ViewerEntry *e = viewerEntry(facts.name); e && e->soak && e->soak->checksTheJudgement)
+            entry = e;
+    if (!entry)
+        GTEST_SKIP() << "no viewer's soak plan has checksTheJudgement set (NAME/test_entry.cpp)";
+    ViewerFacts leaking = *viewerNamed(entry->name);
     leaking.probeLibrary += std::string(" ") + LEAK_FIXTURE_LIBRARY;
     ViewerRun run(leaking);
     run.place();
 
-    const SoakPlan &plan = soakPlans.at("beamscene");
     SoakMemory memory;
-    ASSERT_NO_FATAL_FAILURE(soak(run, plan, memory));
+    ASSERT_NO_FATAL_FAILURE(soak(run, *entry->soak, memory));
     const GrowthVerdict rss = judgeGrowth(memory.rss, growthBoundBytesPerFrame);
     const GrowthVerdict anon = judgeGrowth(memory.anon, growthBoundBytesPerFrame);
-    report("beamscene with a planted leak", rss, anon);
+    report(entry->name + " with a planted leak", rss, anon);
 
     EXPECT_TRUE(rss.grows) << "a leak of 256 bytes a frame passed the Rss check:\n" << rss.description;
     EXPECT_TRUE(anon.grows) << "a leak of 256 bytes a frame passed the Anonymous check:\n" << anon.description;
