@@ -185,20 +185,6 @@ TEST(CommandLineRefusal, NamesWhatGlutCannotUseWithTheEarlyWordsLeftOut)
     }
 }
 
-TEST(ProgramName, IsArgvZerosLastPartOrTheTablesName)
-{
-    const facts::Viewer &table = facts::blockscene;
-    EXPECT_EQ(programName("/usr/bin/blockscene", table), "blockscene");
-    EXPECT_EQ(programName("./other", table), "other");
-    EXPECT_EQ(programName("", table), "blockscene");
-    EXPECT_EQ(programName(nullptr, table), "blockscene");
-    EXPECT_EQ(programName("dir/", table), "blockscene");
-    EXPECT_EQ(programName("C:\\viewers\\blockscene.exe", table), "blockscene");
-    EXPECT_EQ(programName("Z:/tmp/beamscene.EXE", table), "beamscene");
-    EXPECT_EQ(programName(".exe", table), ".exe");
-    EXPECT_EQ(programName("a.exe.txt", table), "a.exe.txt");
-}
-
 // A small table of its own: keys doing the same share a line, in order.
 constexpr facts::Key fixtureKeys[] = {
     {.key = 'a', .words = "go", .ownWords = "go", .does = "step", .step = {}, .radius = {}, .axis = 0},

@@ -156,7 +156,7 @@ function startViewer(program) {
     const axes = ["x", "y", "z"];
     // Seven significant digits: a float step's own precision, so that the
     // speeds the keys make (doublings, halvings, half degrees added) stay
-    // apart, while a float's rounding (blockscene's first step is
+    // apart, while a float's rounding (half a degree held in a float is
     // 0.4999999956°) does not show.
     const figure = (v) => {
         const a = Math.abs(v);

@@ -402,8 +402,8 @@ function serveSite(root, port, options = {}, host = "127.0.0.1") {
     }
 
     // The file a request is answered with: the one it names, or for a name
-    // not in the site, NAME.html if there is one (/blockscene for
-    // /blockscene.html). {name, file, real, named} as findInside, or its
+    // not in the site, NAME.html if there is one (/NAME for
+    // /NAME.html). {name, file, real, named} as findInside, or its
     // refusal of the name asked for.
     function chooseFile(name, file, done) {
         findInside(realTop, file, (found) => {
