@@ -51,6 +51,8 @@ static struct {
     Plan plan;
     const Backend *backend; /* none until the first viewport or frame chooses one */
     int prepared;
+    int planStale; /* the backend changed: the plan is made and handed over again */
+    int viewportSet, viewport[4]; /* the programs' last, for a backend chosen later */
     void (*display)(void);
 } layer;
 
@@ -245,16 +247,21 @@ void webClearColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a)
 
 void webClear(GLbitfield mask) { told("glClear", recorderClear(&layer.recorder, mask)); }
 
-/* The backend to draw with now: WebGL's, or the software one from when the
- * canvas has no WebGL context (prepared again on a change, at once, so
- * that the browser has made it ready by the first frame). */
+/* The backend to draw with now: WebGL's, or the software one while the
+ * canvas has no WebGL context (the page may give a restored one back).
+ * On a change it is prepared at once, so that the browser has made it
+ * ready by the next frame, and handed the viewport and, at the next
+ * frame, a plan made for it. */
 static const Backend *backendNow(void)
 {
     const Backend *now = softwareDraws() ? softwareBackend() : webglBackend();
     if (now != layer.backend) {
         layer.backend = now;
         layer.prepared = 0;
+        layer.planStale = 1;
         now->prepare();
+        if (layer.viewportSet)
+            now->viewport(layer.viewport[0], layer.viewport[1], layer.viewport[2], layer.viewport[3]);
     }
     return now;
 }
@@ -262,6 +269,9 @@ static const Backend *backendNow(void)
 void webViewport(GLint x, GLint y, GLsizei width, GLsizei height)
 {
     webFlush(); /* what was drawn before keeps the viewport it was drawn in */
+    const int v[4] = {x, y, width, height};
+    memcpy(layer.viewport, v, sizeof v);
+    layer.viewportSet = 1;
     backendNow()->viewport(x, y, width, height);
 }
 
@@ -416,6 +426,12 @@ static int backendReady(void)
 {
     if (!layer.prepared) {
         const char *why = layer.backend->ready();
+        /* WebGL's context was lost while it was made ready: the page has
+         * said so, and the software backend draws from now. */
+        if (why && softwareDraws() && layer.backend != softwareBackend()) {
+            backendNow();
+            why = layer.backend->ready();
+        }
         layer.prepared = why ? -1 : 1;
         if (why)
             layerStopped(why);
@@ -437,8 +453,9 @@ void webFlush(void)
         return;
     }
     const Frame *f = &r->frame;
-    const int changed = !planFits(&layer.plan, f->runs, f->runCount, &f->vertices,
-                                  layer.store.generation);
+    const int changed = layer.planStale || !planFits(&layer.plan, f->runs, f->runCount, &f->vertices,
+                                                     layer.store.generation);
+    layer.planStale = 0;
     if (changed)
         makePlan(&layer.plan, f->runs, f->runCount, &f->vertices, &layer.store.vertices,
                  layer.store.generation, layer.backend->slots());

@@ -9,7 +9,10 @@
 // off in its settings, or by the browser for this machine's graphics, as
 // Chromium does for a software renderer it will not run WebGL on), status
 // the browser's own words from its webglcontextcreationerror event, if it
-// gave any. A canvas refused WebGL still gives a 2D context.
+// gave any. A canvas refused WebGL still gives a 2D context. The
+// extensions the GL layer draws with are asked for here, as the context is
+// made: asked later, WebGL answers only once its GPU side is through with
+// what the page gave it meanwhile (the first paint).
 function webglOffered(canvas, attributes) {
     if (!window.WebGLRenderingContext)
         return {webgl: false, cause: "none", status: ""};
@@ -18,7 +21,10 @@ function webglOffered(canvas, attributes) {
     canvas.addEventListener("webglcontextcreationerror", heard);
     const context = canvas.getContext("webgl", attributes);
     canvas.removeEventListener("webglcontextcreationerror", heard);
-    return context ? {webgl: true} : {webgl: false, cause: "off", status};
+    if (!context)
+        return {webgl: false, cause: "off", status};
+    context.getExtension("OES_element_index_uint");
+    return {webgl: true};
 }
 
 // The engine the page runs in, as its user agent names it.
@@ -61,9 +67,14 @@ function softwareWords(program, {cause, status = ""}) {
             "Chromium, Firefox or Safari.";
     if (cause === "lost")
         return `${program} draws in software: the browser took back its WebGL context (after a ` +
-            `graphics reset, or to free memory) and did not give it back. ${works} Reloading the page ` +
-            "tries WebGL again.";
+            `graphics reset, or to free memory). ${works} It draws with WebGL again when the browser ` +
+            "gives the context back.";
     return `${program} draws in software: this browser has WebGL but turned it off on this ` +
         `machine${said}. ${works} To draw with WebGL, ${own ?? everyone}, then reload the page; or ` +
         "open it in another browser.";
+}
+
+// The sentence beside the canvas once a lost WebGL context is back.
+function webglBackWords(program) {
+    return `${program} draws with WebGL again: the browser gave back the WebGL context it had taken.`;
 }
