@@ -212,7 +212,7 @@ for (const [program, facts] of Object.entries(web.viewers)) {
                     }
                 }
                 const soft = await web.advance(page, first);
-                await page.evaluate(() => window.lostForTest.event);
+                await page.evaluate(() => window.lostForTest.event.then(() => true));
                 const lost = await drawingWords(page);
                 assert.deepEqual({drawing: lost.drawing, failure: lost.failure, original: lost.original},
                                  {drawing: "software", failure: null, original: false},
@@ -223,7 +223,7 @@ for (const [program, facts] of Object.entries(web.viewers)) {
                 agreesWithDesktop(program, soft, 60, `drawn in software after a loss ${moment}`);
 
                 await page.evaluate(() => new Promise((resolve) => {
-                    window.lostForTest.canvas.addEventListener("webglcontextrestored", resolve, {once: true});
+                    window.lostForTest.canvas.addEventListener("webglcontextrestored", () => resolve(true), {once: true});
                     window.lostForTest.lose.restoreContext();
                 }));
                 const again = await web.advance(page, 30);
