@@ -272,7 +272,10 @@ void webViewport(GLint x, GLint y, GLsizei width, GLsizei height)
     const int v[4] = {x, y, width, height};
     memcpy(layer.viewport, v, sizeof v);
     layer.viewportSet = 1;
-    backendNow()->viewport(x, y, width, height);
+    const Backend *before = layer.backend;
+    const Backend *now = backendNow();
+    if (now == before) /* else backendNow handed it over */
+        now->viewport(x, y, width, height);
 }
 
 void webGetFloatv(GLenum name, GLfloat *values)

@@ -22,6 +22,7 @@ struct Handed {
     std::vector<std::string> frames;
     std::vector<std::vector<Matrix>> matrices;
     std::vector<std::string> viewports;
+    std::vector<int> planChanged; // each frame's
     const char *refusal = nullptr; // ready's answer
     std::string stopped;
 } handed;
@@ -46,6 +47,7 @@ void draw(const FrameToDraw *frame)
             std::to_string(run.count) + "@m" + std::to_string(run.matrix);
     }
     handed.frames.push_back(text);
+    handed.planChanged.push_back(frame->planChanged);
     handed.matrices.emplace_back(frame->matrices, frame->matrices + frame->matrixCount);
 }
 
@@ -237,6 +239,40 @@ TEST(GlEntryPoints, DrawInSoftwareFromTheFrameAfterWebGLIsGone)
     EXPECT_EQ(softwareViewports, (std::vector<std::string>{"1 2 30 40"}));
     EXPECT_EQ(softwarePrepared, 1) << "the software backend is prepared once, before its first frame";
     noWebgl = false;
+}
+
+// A context the browser restored: WebGL's backend is prepared again, handed
+// the programs' last viewport (they call glViewport only on a reshape) and,
+// for its first frame, a plan made again, though the frame's runs are those
+// of the plan it last drew (its buffers were lost with the context).
+TEST(GlEntryPoints, WebGLGivenBackIsPreparedAgainWithTheViewportAndAPlanMadeAgain)
+{
+    glClear(GL_COLOR_BUFFER_BIT);
+    point(0);
+    glFlush();
+    glClear(GL_COLOR_BUFFER_BIT);
+    point(0);
+    glFlush();
+    noWebgl = true;
+    glViewport(3, 4, 50, 60);
+    glClear(GL_COLOR_BUFFER_BIT);
+    point(0);
+    glFlush();
+    noWebgl = false;
+    handed.frames.clear();
+    handed.planChanged.clear();
+    handed.viewports.clear();
+    const int prepared = handed.prepared;
+    glClear(GL_COLOR_BUFFER_BIT);
+    point(0);
+    glFlush();
+    glClear(GL_COLOR_BUFFER_BIT);
+    point(0);
+    glFlush();
+    EXPECT_EQ(handed.prepared, prepared + 1) << "WebGL's backend prepared again (web/gl_bridge.c's backendNow)";
+    EXPECT_EQ(handed.viewports, (std::vector<std::string>{"3 4 50 60"})) << "the viewport handed to it";
+    EXPECT_EQ(handed.frames, (std::vector<std::string>{"clear points1@m0", "clear points1@m0"}));
+    EXPECT_EQ(handed.planChanged, (std::vector<int>{1, 0})) << "the plan made again for its first frame alone";
 }
 
 }  // namespace
