@@ -176,6 +176,44 @@ for (const [program, facts] of Object.entries(web.viewers)) {
                       "the first picture after keys kept during the start differs from the same keys pressed after it");
         });
 
+        test("the module's downloads begin before the page's scripts have come, and its place shows before they run", async (t) => {
+            // A held script holds the page's load, on which WebKitWebDriver's
+            // navigation waits before it takes another command.
+            if (web.engine === "webkit") {
+                t.skip("WebKitWebDriver's navigation waits for the page's load, which a held script holds");
+                return;
+            }
+            const page = await web.watchedPage(browser);
+            const releases = ["software.js", "viewer.js"].map((file) => browser.hold(file));
+            const from = browser.requested.length;
+            const loaded = page.goto(browser.url(`${program}.html`), {waitUntil: "load"});
+            let asked, early;
+            try {
+                // Once the style has come (the first paint waits for it).
+                await web.waitFor(page, () => document.getElementById("starting") !== null &&
+                                              getComputedStyle(document.getElementById("starting")).position === "absolute");
+                early = await placeholder(page);
+                asked = browser.requested.slice(from);
+            } finally {
+                releases.forEach((release) => release());
+            }
+            await loaded;
+            // Asked for while the page's own scripts were held: the head's
+            // script began them without waiting for those. (Which request
+            // leaves first is the engine's: its preload scanner asks for
+            // the scripts and style it finds in the page's text as soon as
+            // that comes.)
+            for (const file of [`${program}.wasm`, `${program}.js`])
+                assert.ok(asked.includes(file), `${file} was not asked for while software.js and viewer.js were ` +
+                                                `held (asked: ${asked.join(", ")}; web/pages/viewer.html.in's head)`);
+            assert.deepEqual({laidOut: early.laidOut, shown: early.shown, words: early.words},
+                             {laidOut: true, shown: early.canvas, words: `Starting ${program}…`},
+                             "the placeholder before the page's scripts came (web/pages/viewer.html.in)");
+            await web.waitFor(page, () => window.viewerReady === true);
+            assert.deepEqual(await web.problems(page), []);
+            await page.close();
+        });
+
         // A lost context at each moment of the start; the module then
         // draws in software until the browser restores the context.
         const moments = [
