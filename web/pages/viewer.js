@@ -240,8 +240,9 @@ function startViewer(program) {
         }
         if (window.viewerReady)
             drawnBy("webgl");
-        softwareWordsShown.textContent = webglBackWords(program);
-        softwareWordsShown.hidden = false;
+        // Said where the page had said it draws in software.
+        if (!softwareWordsShown.hidden)
+            softwareWordsShown.textContent = webglBackWords(program);
     }
     webglCanvas.addEventListener("webglcontextlost", (e) => {
         e.preventDefault();
