@@ -187,13 +187,19 @@ for (const [program, facts] of Object.entries(web.viewers)) {
             const releases = ["software.js", "viewer.js"].map((file) => browser.hold(file));
             const from = browser.requested.length;
             const loaded = page.goto(browser.url(`${program}.html`), {waitUntil: "load"});
-            let asked, early;
+            let asked, early, kept;
             try {
                 // Once the style has come (the first paint waits for it).
                 await web.waitFor(page, () => document.getElementById("starting") !== null &&
                                               getComputedStyle(document.getElementById("starting")).position === "absolute");
                 early = await placeholder(page);
                 asked = browser.requested.slice(from);
+                // Keys typed and pressed before the page's script has come
+                // are kept by its head.
+                await web.click(page, "#canvas");
+                await web.press(page, [speed]);
+                await web.click(page, `#key-${away}`);
+                kept = await placeholder(page);
             } finally {
                 releases.forEach((release) => release());
             }
@@ -209,9 +215,19 @@ for (const [program, facts] of Object.entries(web.viewers)) {
             assert.deepEqual({laidOut: early.laidOut, shown: early.shown, words: early.words},
                              {laidOut: true, shown: early.canvas, words: `Starting ${program}…`},
                              "the placeholder before the page's scripts came (web/pages/viewer.html.in)");
-            await web.waitFor(page, () => window.viewerReady === true);
+            assert.equal(kept.keys, `Keys kept until it starts: ${speed} ${away}`,
+                         "the keys kept before the page's script came (web/pages/viewer.html.in's head)");
+            await web.waitFor(page, () => window.viewerReady === true && document.getElementById("orbit-text").textContent !== "");
+            const orbit = (await placeholder(page)).orbit;
             assert.deepEqual(await web.problems(page), []);
             await page.close();
+            const reference = await web.openViewer(browser, program, {drawing: "webgl"});
+            await web.click(reference, "#canvas");
+            await web.press(reference, [speed]);
+            await web.click(reference, `#key-${away}`);
+            const expected = (await placeholder(reference)).orbit;
+            await reference.close();
+            assert.equal(orbit, expected, "the orbit after keys kept before the page's script came, against the same keys pressed after the start");
         });
 
         // A lost context at each moment of the start; the module then
