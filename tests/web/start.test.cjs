@@ -272,7 +272,7 @@ for (const [program, facts] of Object.entries(web.viewers)) {
                                  {drawing: "software", failure: null, original: false},
                                  `after a loss ${moment} (web/pages/viewer.js's contextLost)`);
                 assert.match(lost.words ?? "", new RegExp(`^${program} draws in software: the browser took back ` +
-                                                          "its WebGL context .* WebGL again when the browser gives"),
+                                                          "its WebGL context\\. .* WebGL again when the browser gives"),
                              "the words after a loss (web/pages/software.js)");
                 agreesWithDesktop(program, soft, 60, `drawn in software after a loss ${moment}`);
 
@@ -292,5 +292,42 @@ for (const [program, facts] of Object.entries(web.viewers)) {
                 await page.close();
             });
         }
+
+        // Paused, no frame comes by itself: the loss and the restore each
+        // ask for one, of the camera as it stands.
+        test("a WebGL context lost and restored while paused is drawn again at once, in software and then with WebGL, with no idle call", async (t) => {
+            const page = await web.watchedPage(browser);
+            await web.goto(page, browser.url(`${program}.html`), [web.steppedClock]);
+            await page.evaluate(() => window.steppedClock.whenStarted);
+            await web.advance(page, 30);
+            await web.click(page, "#motion");
+            if (!await loseContext(page)) {
+                t.skip(`${web.engine} offers no WEBGL_lose_context`);
+                await page.close();
+                return;
+            }
+            const drawnAgain = () => page.evaluate(() => ({calls: window.steppedClock.frameLater(0),
+                                                           picture: window.steppedClock.pixels()}));
+            const soft = await drawnAgain();
+            const lost = await drawingWords(page);
+            assert.deepEqual({calls: soft.calls, drawing: lost.drawing, failure: lost.failure, shown: lost.words !== null},
+                             {calls: 0, drawing: "software", failure: null, shown: true},
+                             "after a loss while paused (web/pages/viewer.js's contextLost and drawAgain)");
+            agreesWithDesktop(program, {...soft.picture, rgb: Buffer.from(soft.picture.rgb, "base64")}, 30,
+                              "drawn in software after a loss while paused");
+            await page.evaluate(() => new Promise((resolve) => {
+                window.lostForTest.canvas.addEventListener("webglcontextrestored", () => resolve(true), {once: true});
+                window.lostForTest.lose.restoreContext();
+            }));
+            const again = await drawnAgain();
+            const back = await drawingWords(page);
+            assert.deepEqual({calls: again.calls, drawing: back.drawing, failure: back.failure, original: back.original},
+                             {calls: 0, drawing: "webgl", failure: null, original: true},
+                             "after the context was restored while paused (web/pages/viewer.js's contextRestored and drawAgain)");
+            agreesWithDesktop(program, {...again.picture, rgb: Buffer.from(again.picture.rgb, "base64")}, 30,
+                              "drawn with WebGL again after a loss while paused");
+            assert.deepEqual(await web.problems(page), []);
+            await page.close();
+        });
     });
 }
