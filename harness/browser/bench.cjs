@@ -11,11 +11,14 @@
 // thread each frame, waiting for SwiftShader to draw it). With --baseline
 // SITE the same for another build's site beside it, measured in the order
 // A B B A (A: this build's site, B: the baseline). Beside each viewer page,
-// in the same run and the order A H H A, its hand-written page (H,
-// handwritten.cjs: plain WebGL, the module's own frame recorded in this
-// engine and written out as statements), the limit the page is held
-// against: script, task and handler time and the first frame are printed
-// as ratios to it. S: this build's site drawing in software (its pages
+// in the same run and the order A H C C H A, the same page drawn by hand
+// (H, handwritten.cjs: the viewer page's markup and style with plain WebGL,
+// the module's own frame recorded in this engine and written out as
+// statements), the limit the page is held against, and that drawing on a
+// bare canvas (C): script, task and handler time and the first frame are
+// printed as ratios to both. The first frame is timed warm (the files in
+// the browser's cache), and in Chromium cold (its cache off) and on an
+// emulated slow link (40 ms, 10 Mbit/s, cold). S: this build's site drawing in software (its pages
 // refused WebGL, as the browser tests refuse it), measured beside A in the
 // order A S ... S A (--drawing webgl leaves it out). A page with nothing but a WebGL clear per frame is
 // measured too, to tell the engine's own pace from the pages'.
@@ -186,9 +189,10 @@ async function measureEngine(hasBaseline, software) {
     const browser = await web.startBrowser({gpu: benchEngines[process.env.WEB_BENCH_ENGINE].gpu, fineClock: true});
     // Each viewer page beside its hand-written page (H), the baseline's and
     // its own drawn in software (S).
-    const builds = (hasBaseline ? ["A", "S", "B", "H", "H", "B", "S", "A"] : ["A", "S", "H", "H", "S", "A"])
-        .filter((b) => software || b !== "S");
-    const file = (program, build) => ({A: "", S: "", B: "baseline/", H: "hand-"}[build] + `${program}.html`);
+    const builds = (hasBaseline ? ["A", "S", "B", "H", "C", "C", "H", "B", "S", "A"] :
+        ["A", "S", "H", "C", "C", "H", "S", "A"]).filter((b) => software || b !== "S");
+    const file = (program, build) => ({A: "", S: "", B: "baseline/", H: "hand-", C: "bare-"}[build] +
+                                      `${program}.html`);
     const refused = (build) => (build === "S" ? [web.refuseWebgl] : []);
     const results = [];
     try {
@@ -202,6 +206,10 @@ async function measureEngine(hasBaseline, software) {
                 const reference = program === "webgl-only";
                 const name = reference ? `${program}.html` : file(program, build);
                 const timed = await timing(web, browser, name, build === "B" ? "baseline/" : "", refused(build));
+                if (web.engine === "chromium") {
+                    timed.coldFrame = await firstFrameOnly(web, browser, name, refused(build), {});
+                    timed.slowFrame = await firstFrameOnly(web, browser, name, refused(build), slowLink);
+                }
                 const counted = reference ? {} : await counting(web, browser, name, refused(build));
                 results.push({program, build, ...timed, ...counted});
                 console.error(`bench: ${web.engine} ${program} ${build}: ${JSON.stringify(results.at(-1))}`);
@@ -266,6 +274,27 @@ async function timing(web, browser, file, prefix, preload) {
     if (problems.length)
         throw new Error(`${file}: ${problems.join("; ")}`);
     return {firstFrame: first.firstFrame, weight, scriptMs, taskMs, handlerMs, fps};
+}
+
+// Chromium's emulation of a slow link for the first frame: 40 ms each way,
+// 10 Mbit/s.
+const slowLink = {latency: 40, downloadThroughput: 10e6 / 8, uploadThroughput: 10e6 / 8};
+
+// The first frame after navigation with the browser's cache off (cold), on
+// the link given (DevTools' emulation), in Chromium.
+async function firstFrameOnly(web, browser, file, preload, link) {
+    const page = await web.watchedPage(browser);
+    const cdp = await page.createCDPSession();
+    await cdp.send("Network.enable");
+    await cdp.send("Network.setCacheDisabled", {cacheDisabled: true});
+    if (link.latency !== undefined)
+        await cdp.send("Network.emulateNetworkConditions", {offline: false, ...link});
+    await web.goto(page, browser.url(file), [...preload, frameCounter]);
+    await web.waitFor(page, () => window.benchMeter?.snapshot().firstFrame !== null);
+    const {firstFrame} = await page.evaluate(() => window.benchMeter.snapshot());
+    await cdp.detach();
+    await page.close();
+    return firstFrame;
 }
 
 async function counting(web, browser, file, preload) {
@@ -374,7 +403,7 @@ function ratio(a, b) {
 }
 
 function printEngine(engine, results, hasBaseline) {
-    const builds = ["A", "S", "B", "H"].filter((b) => results.some((r) => r.build === b));
+    const builds = ["A", "S", "B", "H", "C"].filter((b) => results.some((r) => r.build === b));
     const rows = [
         ["script per frame (DevTools)", (r) => r.scriptMs, 2, " ms", true],
         ["main-thread tasks per frame (DevTools)", (r) => r.taskMs, 2, " ms", true],
@@ -388,11 +417,14 @@ function printEngine(engine, results, hasBaseline) {
         ["draws per frame", (r) => r.draws, 0, "", false],
         ["bytes uploaded per frame", (r) => r.bytes, 0, "", false],
         ...throttlings.map((t) => [`frames per second at ${t}x`, (r) => r.fps[t], 1, "", false]),
-        ["first frame after navigation", (r) => r.firstFrame, 0, " ms", true],
+        ["first frame after navigation, warm", (r) => r.firstFrame, 0, " ms", true],
+        ["first frame after navigation, cold", (r) => r.coldFrame, 0, " ms", true],
+        ["first frame on a slow link (40 ms, 10 Mbit/s), cold", (r) => r.slowFrame, 0, " ms", true],
         ["page weight", (r) => r.weight, 0, " bytes", false],
     ];
-    // Against the hand-written page (H) of the same frame, and A against B.
-    const ratios = [["A", "H"], ...builds.filter((b) => b === "S" || b === "B").map((b) => [b, "H"]),
+    // Against the same page drawn by hand (H) and the bare canvas drawn by
+    // hand (C), and A against B.
+    const ratios = [["A", "H"], ["A", "C"], ["H", "C"], ...builds.filter((b) => b === "S" || b === "B").map((b) => [b, "H"]),
                     ...(hasBaseline ? builds.filter((b) => b === "A" || b === "S").map((b) => [b, "B"]) : [])];
     const lines = [];
     for (const program of programs) {

@@ -12,6 +12,7 @@ const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 const {execFileSync} = require("node:child_process");
+const http = require("node:http");
 const {serveSite} = require("../../web/server/serve.cjs");
 
 const site = process.env.WEB_SITE || path.resolve(__dirname, "../../build-web/site");
@@ -70,7 +71,11 @@ function preloaded(url, source) {
 // the benchmark's). reducedMotion has every page of the browser see the
 // person's setting prefers-reduced-motion: reduce, as the engine's driver can
 // set it (lacks.reducedMotion says where it cannot).
-async function startBrowser({webgl = true, javascript = true, program, gpu, fineClock, reducedMotion = false} = {}) {
+// held true puts a holding front before the server: hold(file) keeps that
+// file's answers back until the function it returns is called, and
+// requested lists the files asked for, in the order the requests came.
+async function startBrowser({webgl = true, javascript = true, program, gpu, fineClock, reducedMotion = false,
+                             held = false} = {}) {
     const pages = Object.keys(viewers).flatMap((p) => [`${p}.html`, `${p}.js`, `${p}.wasm`]);
     for (const file of ["index.html", ...pages])
         assert.ok(fs.existsSync(path.join(site, file)), `${file} is not in ${site}: run scripts/web`);
@@ -84,14 +89,20 @@ async function startBrowser({webgl = true, javascript = true, program, gpu, fine
         refused: (name) => name.replace(/^\//, "") === refused && answer,
         preload: (query) => preloads.get(query.get("preload")),
     });
-    const base = `http://127.0.0.1:${server.address().port}/`;
+    const front = held ? await holdingFront(server.address().port) : null;
+    const base = `http://127.0.0.1:${(front?.server ?? server).address().port}/`;
+    const closeServers = async () => {
+        if (front)
+            await front.close();
+        await new Promise((resolve) => server.close(resolve));
+    };
     let browser;
     try {
         const executable = program ?? process.env[facts.variable] ?? onPath(facts.program);
         browser = await driver.launch(engine, {executable, windowSize, webgl, javascript, preloaded, gpu, fineClock,
                                                reducedMotion});
     } catch (e) {
-        await new Promise((resolve) => server.close(resolve));
+        await closeServers();
         throw new Error(`${engine} did not start: ${e.message}`);
     }
     return {
@@ -99,6 +110,8 @@ async function startBrowser({webgl = true, javascript = true, program, gpu, fine
         browser,
         webgl,
         served,
+        hold: (name) => front.hold(name),
+        requested: front?.requested,
         url: (name) => base + name,
         refuse(name, instead = true) {
             refused = name;
@@ -107,6 +120,52 @@ async function startBrowser({webgl = true, javascript = true, program, gpu, fine
         newPage: () => browser.newPage(),
         async close() {
             await browser.close();
+            await closeServers();
+        },
+    };
+}
+
+// An HTTP front on 127.0.0.1 that passes each request to the server on the
+// port given, as it came, and its answer back, except that the answers for
+// a file held (hold(name), by its path in the site) wait until the function
+// hold returned is called: a download that has begun and not yet come.
+async function holdingFront(port) {
+    const held = new Map();
+    const requested = [];
+    const agent = new http.Agent({keepAlive: true});
+    const server = http.createServer((request, answer) => {
+        const name = decodeURIComponent(new URL(request.url, "http://front").pathname.replace(/^\//, ""));
+        requested.push(name);
+        const pass = () => {
+            const onward = http.request({host: "127.0.0.1", port, method: request.method, path: request.url,
+                                         headers: request.headers, agent}, (reply) => {
+                answer.writeHead(reply.statusCode, reply.statusMessage, reply.headers);
+                reply.pipe(answer);
+            });
+            onward.on("error", () => answer.destroy());
+            request.pipe(onward);
+        };
+        const wait = held.get(name);
+        if (wait)
+            wait.then(pass);
+        else
+            pass();
+    });
+    await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+    return {
+        server,
+        requested,
+        hold(name) {
+            let release;
+            held.set(name, new Promise((resolve) => { release = resolve; }));
+            return () => {
+                held.delete(name);
+                release();
+            };
+        },
+        async close() {
+            agent.destroy();
+            server.closeAllConnections();
             await new Promise((resolve) => server.close(resolve));
         },
     };

@@ -1,8 +1,9 @@
-// The benchmark's hand-written page of a viewer's frame: the WebGL calls the
+// The benchmark's hand-written pages of a viewer's frame: the WebGL calls the
 // module makes, recorded in the real page, written out as plain WebGL
 // statements (its program, buffers and state set up once from the module's
 // own uploads, then the same draws, counts and state each animation frame),
-// so that it follows the scene as the module's plan changes.
+// so that it follows the scene as the module's plan changes; in the viewer
+// page's own markup and style (its scripts left out), and on a bare canvas.
 "use strict";
 const fs = require("node:fs");
 const path = require("node:path");
@@ -118,11 +119,7 @@ function handwrittenPage(program, record, frameIndex = 1) {
     const bin = Buffer.alloc(offset);
     for (const c of chunks)
         c.bytes.copy(bin, c.offset);
-    const html = `<!DOCTYPE html>
-<!-- The benchmark's hand-written page of ${program}'s frame: plain WebGL, set up once from the module's own uploads, the same draws each frame. -->
-<html lang="en"><head><meta charset="utf-8"><title>${program} by hand</title><link rel="icon" href="data:,"></head>
-<body><canvas id="canvas" width="${record.width}" height="${record.height}"></canvas><script>
-fetch("hand-${program}.bin").then((r) => r.arrayBuffer()).then((bin) => {
+    const script = `fetch("hand-${program}.bin").then((r) => r.arrayBuffer()).then((bin) => {
 const gl = document.getElementById("canvas").getContext("webgl", ${JSON.stringify(record.attributes)});
 ${constants.join("\n")}
 ${setup.join("\n")}
@@ -131,14 +128,33 @@ ${frame.join("\n")}
 requestAnimationFrame(frame);
 }
 requestAnimationFrame(frame);
-});
+});`;
+    const html = `<!DOCTYPE html>
+<!-- The benchmark's hand-written page of ${program}'s frame on a bare canvas: plain WebGL, set up once from the module's own uploads, the same draws each frame. -->
+<html lang="en"><head><meta charset="utf-8"><title>${program} by hand</title><link rel="icon" href="data:,"></head>
+<body><canvas id="canvas" width="${record.width}" height="${record.height}"></canvas><script>
+${script}
 </script></body></html>
 `;
-    return {html, bin, draws: frame.filter((s) => s.startsWith("gl.draw")).length, calls: frame.length};
+    return {html, script, bin, draws: frame.filter((s) => s.startsWith("gl.draw")).length, calls: frame.length};
 }
 
-// Records the program's calls in its page and writes its hand-written page
-// into the site's folder dir; resolves with its draws and calls a frame.
+// The viewer page (html, as the site has it) with its scripts left out and
+// the hand-written script in their place at the end of its body: the same
+// markup, style, text and controls drawn by plain WebGL. Its placeholder is
+// not shown (the page's head script shows it), as it would be gone by the
+// first frame.
+function inViewerPage(program, html, script) {
+    const without = html.replace(/<script>[\s\S]*?<\/script>\n?|<script src="[^"]*"><\/script>\n?/g, "");
+    if (/<script/.test(without) || !without.includes("</body>"))
+        throw new Error(`${program}.html: its scripts could not all be left out`);
+    return without.replace("</body>", `<script>\n${script}\n</script>\n</body>`);
+}
+
+// Records the program's calls in its page and writes its hand-written pages
+// (hand-NAME.html in the viewer page's markup, bare-NAME.html on a bare
+// canvas) into the site's folder dir; resolves with its draws and calls a
+// frame.
 async function writeHandwritten(web, browser, dir, program) {
     const page = await web.watchedPage(browser);
     await web.goto(page, browser.url(`${program}.html`), [glRecorder]);
@@ -155,9 +171,11 @@ async function writeHandwritten(web, browser, dir, program) {
     if (names(1) !== names(2))
         throw new Error(`${program}: the module's second and third frames make different calls`);
     const made = handwrittenPage(program, record);
-    fs.writeFileSync(path.join(dir, `hand-${program}.html`), made.html);
+    fs.writeFileSync(path.join(dir, `bare-${program}.html`), made.html);
+    fs.writeFileSync(path.join(dir, `hand-${program}.html`), inViewerPage(program, fs.readFileSync(
+        path.join(dir, `${program}.html`), "utf8"), made.script));
     fs.writeFileSync(path.join(dir, `hand-${program}.bin`), made.bin);
     return {draws: made.draws, calls: made.calls};
 }
 
-module.exports = {glRecorder, handwrittenPage, writeHandwritten};
+module.exports = {glRecorder, handwrittenPage, inViewerPage, writeHandwritten};

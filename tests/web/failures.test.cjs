@@ -210,7 +210,7 @@ for (const program of Object.keys(web.viewers)) {
                              {drawing: "software", failure: null, visible: false, canvas: true, size: true,
                               orbit: true, liveKeys: web.viewers[program].keys.length});
             assert.match(words.text, new RegExp(`^${program} draws in software: the browser took back its ` +
-                                                "WebGL context .* [Rr]eloading the page tries WebGL again"));
+                                                "WebGL context\\. .* it draws with WebGL again when the browser gives the context back"));
             const file = path.join(require("node:os").tmpdir(), `viewers-lost-${process.pid}-${program}.ppm`);
             try {
                 web.desktopPicture(program, [60], file);

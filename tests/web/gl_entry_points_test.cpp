@@ -22,7 +22,9 @@ struct Handed {
     std::vector<std::string> frames;
     std::vector<std::vector<Matrix>> matrices;
     std::vector<std::string> viewports;
+    std::vector<int> planChanged; // each frame's
     const char *refusal = nullptr; // ready's answer
+    void (*whileReady)() = nullptr; // what happens to the page while ready is asked, once
 } handed;
 
 void prepare() { ++handed.prepared; }
@@ -30,6 +32,11 @@ void prepare() { ++handed.prepared; }
 const char *ready()
 {
     ++handed.readied;
+    if (handed.whileReady) {
+        handed.whileReady();
+        handed.whileReady = nullptr;
+        return "the browser took back the WebGL context before the first frame";
+    }
     return handed.refusal;
 }
 
@@ -45,6 +52,7 @@ void draw(const FrameToDraw *frame)
             std::to_string(run.count) + "@m" + std::to_string(run.matrix);
     }
     handed.frames.push_back(text);
+    handed.planChanged.push_back(frame->planChanged);
     handed.matrices.emplace_back(frame->matrices, frame->matrices + frame->matrixCount);
 }
 
@@ -231,6 +239,71 @@ TEST(GlEntryPoints, DrawInSoftwareFromTheFrameAfterWebGLIsGone)
     EXPECT_EQ(softwareFrames, (std::vector<std::string>{"1 runs"})) << "the software backend's frames";
     EXPECT_EQ(softwareViewports, (std::vector<std::string>{"1 2 30 40"}));
     EXPECT_EQ(softwarePrepared, 1) << "the software backend is prepared once, before its first frame";
+    noWebgl = false;
+}
+
+// A context the browser restored: WebGL's backend is prepared again, handed
+// the programs' last viewport (they call glViewport only on a reshape) and,
+// for its first frame, a plan made again, though the frame's runs are those
+// of the plan it last drew (its buffers were lost with the context).
+TEST(GlEntryPoints, WebGLGivenBackIsPreparedAgainWithTheViewportAndAPlanMadeAgain)
+{
+    glClear(GL_COLOR_BUFFER_BIT);
+    point(0);
+    glFlush();
+    glClear(GL_COLOR_BUFFER_BIT);
+    point(0);
+    glFlush();
+    noWebgl = true;
+    glViewport(3, 4, 50, 60);
+    glClear(GL_COLOR_BUFFER_BIT);
+    point(0);
+    glFlush();
+    noWebgl = false;
+    handed.frames.clear();
+    handed.planChanged.clear();
+    handed.viewports.clear();
+    const int prepared = handed.prepared;
+    glClear(GL_COLOR_BUFFER_BIT);
+    point(0);
+    glFlush();
+    glClear(GL_COLOR_BUFFER_BIT);
+    point(0);
+    glFlush();
+    EXPECT_EQ(handed.prepared, prepared + 1) << "WebGL's backend prepared again (web/gl_bridge.c's backendNow)";
+    EXPECT_EQ(handed.viewports, (std::vector<std::string>{"3 4 50 60"})) << "the viewport handed to it";
+    EXPECT_EQ(handed.frames, (std::vector<std::string>{"clear points1@m0", "clear points1@m0"}));
+    EXPECT_EQ(handed.planChanged, (std::vector<int>{1, 0})) << "the plan made again for its first frame alone";
+}
+
+// A context lost while WebGL's backend is made ready (its ready answers
+// why, and the page has meanwhile said to draw in software): not a stop,
+// but the frame drawn by the software backend, prepared and handed the
+// viewport, and the frames after it too.
+TEST(GlEntryPoints, DrawInSoftwareWhereWebGLIsLostWhileMadeReady)
+{
+    noWebgl = true;
+    glViewport(5, 6, 70, 80);
+    glClear(GL_COLOR_BUFFER_BIT);
+    point(0);
+    glFlush();
+    noWebgl = false;
+    handed.frames.clear();
+    softwareFrames.clear();
+    softwareViewports.clear();
+    const int prepared = softwarePrepared;
+    handed.whileReady = [] { noWebgl = true; };
+    glClear(GL_COLOR_BUFFER_BIT);
+    point(0);
+    glFlush();
+    point(0);
+    point(1);
+    glFlush();
+    EXPECT_EQ(handed.frames, std::vector<std::string>{}) << "WebGL's frames";
+    EXPECT_EQ(softwareFrames, (std::vector<std::string>{"2 runs", "1 runs"}))
+        << "the software backend's frames (web/gl/gl_bridge.c's backendReady asks the choice again)";
+    EXPECT_EQ(softwarePrepared, prepared + 1) << "the software backend prepared again";
+    EXPECT_EQ(softwareViewports, (std::vector<std::string>{"5 6 70 80"})) << "the last viewport handed to it";
     noWebgl = false;
 }
 

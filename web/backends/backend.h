@@ -36,11 +36,12 @@ typedef struct {
 
 typedef struct {
     const char *name;
-    /* Called once, when the backend is chosen: what it draws with asked
-     * for, without waiting on the browser. */
+    /* Called once each time the backend is chosen: what it draws with
+     * asked for, without waiting on the browser. */
     void (*prepare)(void);
-    /* Called once before the first frame: NULL when it can draw, else why
-     * not (the backend has told the page). */
+    /* Called once before its first frame: NULL when it can draw, else why
+     * not (the backend has told the page, unless the choice moved to
+     * another backend meanwhile, which is then asked instead). */
     const char *(*ready)(void);
     /* How many matrices one draw may name; the plan is made for it. */
     int (*slots)(void);
@@ -54,7 +55,8 @@ typedef struct {
 } Backend;
 
 /* The backend to draw with now: the software one where the canvas has no
- * WebGL context or the page said so, else WebGL's (backend_choice.c). */
+ * WebGL context or the page said so (until it hands back a restored one),
+ * else WebGL's (backend_choice.c). */
 const Backend *chosenBackend(void);
 
 #ifdef __cplusplus

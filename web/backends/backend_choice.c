@@ -1,5 +1,6 @@
 /* Which backend draws: WebGL's while the canvas has its WebGL context, the
- * software one from when it has none. */
+ * software one from when it has none until the page hands back one the
+ * browser restored. */
 #include "backends.h"
 
 const Backend *chosenBackend(void) { return softwareDraws() ? softwareBackend() : webglBackend(); }

@@ -50,8 +50,9 @@ EM_JS(void, softwareShow, (const uint8_t *rgba, int width, int height, int first
 
 int softwareDraws(void)
 {
-    /* Asked once: a canvas never gains a WebGL context it lacked, and
-     * loses one only through the page (web_draw_in_software). */
+    /* Asked once: a canvas never gains a WebGL context it lacked; the page
+     * says when one is lost (web_draw_in_software) and when the browser
+     * gave it back (web_draw_with_webgl). */
     if (!soft.asked && !soft.checked) {
         soft.checked = 1;
         soft.asked = emscripten_webgl_get_current_context() == 0;
@@ -59,9 +60,36 @@ int softwareDraws(void)
     return soft.asked;
 }
 
-EMSCRIPTEN_KEEPALIVE void web_draw_in_software(void) { soft.asked = 1; }
+EMSCRIPTEN_KEEPALIVE void web_draw_in_software(void)
+{
+    soft.asked = 1;
+    soft.checked = 1;
+}
 
-static void prepare(void) {}
+/* The canvas (the page's #canvas, the one whose context the browser
+ * restored) made the module's WebGL context again, with the attributes the
+ * page made it with; 0 where it gives none. */
+EMSCRIPTEN_KEEPALIVE int web_draw_with_webgl(void)
+{
+    EmscriptenWebGLContextAttributes asked;
+    emscripten_webgl_init_context_attributes(&asked);
+    asked.alpha = 0;
+    asked.depth = 1;
+    asked.stencil = 0;
+    asked.antialias = 0;
+    asked.majorVersion = 1;
+    asked.minorVersion = 0;
+    asked.enableExtensionsByDefault = 0;
+    const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context("#canvas", &asked);
+    if (context <= 0 || emscripten_webgl_make_context_current(context) != EMSCRIPTEN_RESULT_SUCCESS)
+        return 0;
+    soft.asked = 0;
+    soft.checked = 1;
+    return 1;
+}
+
+/* The page hears of the first frame drawn after each change to software. */
+static void prepare(void) { soft.started = 0; }
 static const char *ready(void) { return NULL; }
 
 /* The plan is not drawn from: runs are drawn one by one. */

@@ -14,6 +14,9 @@
 
 /* backend_webgl.js.in */
 extern void webglPlayCalls(const void *words, size_t count);
+extern int webglMakeProgram(const char *vertexSource, const char *fragmentSource, int slots);
+enum { PROGRAM_READY, PROGRAM_REJECTED, CONTEXT_LOST };
+extern int webglProgramReady(char *why, size_t size);
 /* The page told why nothing more is drawn, and the module stopped. */
 extern void layerStopped(const char *why);
 
@@ -50,7 +53,7 @@ typedef union {
  * gathered into the scratch buffer and drawn with the matrix of slot 0. */
 static struct {
     int slots, wideIndices;
-    GLuint vertexShader, fragmentShader, program, vertexBuffer, indexBuffer, scratchBuffer;
+    GLuint vertexBuffer, indexBuffer, scratchBuffer;
     Vertex *scratch;
     size_t scratchCapacity;
     uint32_t matrix; /* the frame's matrix in slot 0 when gathering */
@@ -81,26 +84,14 @@ static void play(void)
     gpu.calls.count = 0;
 }
 
-/* The shader, its compile asked for; whether it compiled is asked only
- * where the program does not link (ready). */
-static GLuint shader(GLenum type, const char *source)
-{
-    char defined[32];
-    snprintf(defined, sizeof defined, "#define SLOTS %d\n", gpu.slots);
-    const char *sources[2] = {defined, source};
-    const GLuint s = glCreateShader(type);
-    glShaderSource(s, 2, sources, NULL);
-    glCompileShader(s);
-    return s;
-}
-
 /* The program and buffers asked for when the backend is chosen (at the
  * programs' first glViewport), without waiting on WebGL: the browser
  * compiles and links while the module goes on to its first frame. */
 static void prepare(void)
 {
-    /* Asked first: the browser answers it at once, where behind the
-     * shaders it would answer only once they are compiled and linked. */
+    /* The page asked for it when it made the context (software.js's
+     * webglOffered), before the GPU side was busy with the page's first
+     * paint, so this is answered at once. */
     gpu.wideIndices = emscripten_webgl_enable_extension(emscripten_webgl_get_current_context(),
                                                         "OES_element_index_uint");
     /* Four uniform vectors a matrix, some kept for the point size; WebGL
@@ -112,18 +103,9 @@ static void prepare(void)
         gpu.slots = MOST_SLOTS;
     if (gpu.slots < 1)
         gpu.slots = 1;
-    gpu.vertexShader = shader(GL_VERTEX_SHADER, vertexShader);
-    gpu.fragmentShader = shader(GL_FRAGMENT_SHADER, fragmentShader);
-    gpu.program = glCreateProgram();
-    glAttachShader(gpu.program, gpu.vertexShader);
-    glAttachShader(gpu.program, gpu.fragmentShader);
-    glBindAttribLocation(gpu.program, 0, "position");
-    glBindAttribLocation(gpu.program, 1, "colour");
-    glBindAttribLocation(gpu.program, 2, "slot");
-    glLinkProgram(gpu.program);
-    /* Sent to the browser's GPU side now, to be compiled and linked there
-     * while the module goes on; else they would wait for the first frame. */
-    glFlush();
+    /* Its shaders and program are the JavaScript's, which checks each
+     * object WebGL gives: a lost context gives none. */
+    webglMakeProgram(vertexShader, fragmentShader, gpu.slots);
     glGenBuffers(1, &gpu.vertexBuffer);
     glGenBuffers(1, &gpu.indexBuffer);
     glGenBuffers(1, &gpu.scratchBuffer);
@@ -145,9 +127,11 @@ static void prepare(void)
                               (const void *)offsetof(Vertex, rgba));
         glVertexAttrib1f(2, 0);
     }
+    /* A context restored after a loss starts again from GL's state. */
     gpu.matrix = UINT32_MAX;
     gpu.depthTest = GL_FALSE;
     gpu.pointSize = 0;
+    memset(gpu.clearColour, 0, sizeof gpu.clearColour);
 }
 
 /* Asked once, before the first frame is drawn: one wait on WebGL, for the
@@ -155,40 +139,25 @@ static void prepare(void)
  * failed, to say which. */
 static const char *whyNotReady(void)
 {
-    GLint linked = GL_FALSE;
-    glGetProgramiv(gpu.program, GL_LINK_STATUS, &linked);
-    if (linked) {
-        /* Here, not in prepare: WebGL's glUseProgram waits for the link. */
-        glUseProgram(gpu.program);
+    switch (webglProgramReady(gpu.why, sizeof gpu.why)) {
+    case PROGRAM_READY:
         return NULL;
-    }
-    char log[512] = "";
-    const struct {
-        GLuint shader;
-        const char *name;
-    } shaders[] = {{gpu.vertexShader, "vertex"}, {gpu.fragmentShader, "fragment"}};
-    for (size_t i = 0; i < sizeof shaders / sizeof *shaders; ++i) {
-        GLint compiled = GL_FALSE;
-        glGetShaderiv(shaders[i].shader, GL_COMPILE_STATUS, &compiled);
-        if (compiled)
-            continue;
-        glGetShaderInfoLog(shaders[i].shader, sizeof log, NULL, log);
-        snprintf(gpu.why, sizeof gpu.why, "the browser's WebGL rejected the %s shader (%s)",
-                 shaders[i].name, log[0] ? log : "no reason given");
+    case CONTEXT_LOST:
+        snprintf(gpu.why, sizeof gpu.why, "the browser took back the WebGL context before the first frame");
+        return gpu.why;
+    default:
         return gpu.why;
     }
-    glGetProgramInfoLog(gpu.program, sizeof log, NULL, log);
-    snprintf(gpu.why, sizeof gpu.why, "the browser's WebGL could not link the shaders (%s)",
-             log[0] ? log : "no reason given");
-    return gpu.why;
 }
 
 /* Before the first frame: the page is told, and the module stops, when
- * WebGL cannot draw. */
+ * WebGL cannot draw. A context lost meanwhile is not a failure of the
+ * shaders: the page has been told of the loss, and where it said to draw
+ * in software from now, that backend is asked instead. */
 static const char *ready(void)
 {
     const char *why = whyNotReady();
-    if (why)
+    if (why && !softwareDraws())
         layerStopped(why);
     return why;
 }

@@ -50,6 +50,8 @@ static struct {
     Plan plan;
     const Backend *backend; /* none until the first viewport or frame chooses one */
     int prepared;
+    int planStale; /* the backend changed: the plan is made and handed over again */
+    int viewportSet, viewport[4]; /* the programs' last, for a backend chosen later */
     void (*display)(void);
 } layer;
 
@@ -244,16 +246,21 @@ void webClearColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a)
 
 void webClear(GLbitfield mask) { told("glClear", recorderClear(&layer.recorder, mask)); }
 
-/* The backend to draw with now: WebGL's, or the software one from when the
- * canvas has no WebGL context (prepared again on a change, at once, so
- * that the browser has made it ready by the first frame). */
+/* The backend to draw with now: WebGL's, or the software one while the
+ * canvas has no WebGL context (the page may give a restored one back).
+ * On a change it is prepared at once, so that the browser has made it
+ * ready by the next frame, and handed the viewport and, at the next
+ * frame, a plan made for it. */
 static const Backend *backendNow(void)
 {
     const Backend *now = chosenBackend();
     if (now != layer.backend) {
         layer.backend = now;
         layer.prepared = 0;
+        layer.planStale = 1;
         now->prepare();
+        if (layer.viewportSet)
+            now->viewport(layer.viewport[0], layer.viewport[1], layer.viewport[2], layer.viewport[3]);
     }
     return now;
 }
@@ -261,7 +268,13 @@ static const Backend *backendNow(void)
 void webViewport(GLint x, GLint y, GLsizei width, GLsizei height)
 {
     webFlush(); /* what was drawn before keeps the viewport it was drawn in */
-    backendNow()->viewport(x, y, width, height);
+    const int v[4] = {x, y, width, height};
+    memcpy(layer.viewport, v, sizeof v);
+    layer.viewportSet = 1;
+    const Backend *before = layer.backend;
+    const Backend *now = backendNow();
+    if (now == before) /* else backendNow handed it over */
+        now->viewport(x, y, width, height);
 }
 
 void webGetFloatv(GLenum name, GLfloat *values)
@@ -412,8 +425,16 @@ void webWireTeapot(double size) { drawGlutShape(SHAPE_WIRE_TEAPOT, size, 0, 0); 
  * cannot has told the page why). */
 static int backendReady(void)
 {
-    if (!layer.prepared)
-        layer.prepared = layer.backend->ready() ? -1 : 1;
+    if (!layer.prepared) {
+        const char *why = layer.backend->ready();
+        /* The choice moved while it was made ready (WebGL's context was
+         * lost): the page has been told, and the one chosen now draws. */
+        if (why && chosenBackend() != layer.backend) {
+            backendNow();
+            why = layer.backend->ready();
+        }
+        layer.prepared = why ? -1 : 1;
+    }
     return layer.prepared > 0;
 }
 
@@ -431,8 +452,9 @@ void webFlush(void)
         return;
     }
     const Frame *f = &r->frame;
-    const int changed = !planFits(&layer.plan, f->runs, f->runCount, &f->vertices,
-                                  layer.store.generation);
+    const int changed = layer.planStale || !planFits(&layer.plan, f->runs, f->runCount, &f->vertices,
+                                                     layer.store.generation);
+    layer.planStale = 0;
     if (changed)
         makePlan(&layer.plan, f->runs, f->runCount, &f->vertices, &layer.store.vertices,
                  layer.store.generation, layer.backend->slots());

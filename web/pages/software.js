@@ -9,7 +9,10 @@
 // off in its settings, or by the browser for this machine's graphics, as
 // Chromium does for a software renderer it will not run WebGL on), status
 // the browser's own words from its webglcontextcreationerror event, if it
-// gave any. A canvas refused WebGL still gives a 2D context.
+// gave any. A canvas refused WebGL still gives a 2D context. The
+// extensions the GL layer draws with are asked for here, as the context is
+// made: asked later, WebGL answers only once its GPU side is through with
+// what the page gave it meanwhile (the first paint).
 function webglOffered(canvas, attributes) {
     if (!window.WebGLRenderingContext)
         return {webgl: false, cause: "none", status: ""};
@@ -18,7 +21,10 @@ function webglOffered(canvas, attributes) {
     canvas.addEventListener("webglcontextcreationerror", heard);
     const context = canvas.getContext("webgl", attributes);
     canvas.removeEventListener("webglcontextcreationerror", heard);
-    return context ? {webgl: true} : {webgl: false, cause: "off", status};
+    if (!context)
+        return {webgl: false, cause: "off", status};
+    context.getExtension("OES_element_index_uint");
+    return {webgl: true};
 }
 
 // The engine the page runs in, as its user agent names it.
@@ -67,7 +73,7 @@ const advice = {
             "its enable-webgl setting) and reload the page",
         other: "a current Chromium, Firefox or Safari draws it with WebGL",
     },
-    lost: {other: "reloading the page tries WebGL again"},
+    lost: {other: "it draws with WebGL again when the browser gives the context back"},
 };
 
 // The two sentences beside the canvas: that it draws in software and why,
@@ -78,9 +84,15 @@ function softwareWords(program, {cause, status = ""}) {
         setting: "WebGL is turned off in this browser",
         graphics: "this browser will not run WebGL on this machine's graphics",
         none: "this browser offers no WebGL",
-        lost: "the browser took back its WebGL context and did not give it back",
+        lost: "the browser took back its WebGL context",
     }[why];
     const ways = advice[why];
     return `${program} draws in software: ${because}. Everything works as it is, drawn by the ` +
         `processor; ${ways[browserFamily()] ?? ways.other}.`;
+}
+
+// The two sentences beside the canvas once a lost WebGL context is back.
+function webglBackWords(program) {
+    return `${program} draws with WebGL again: the browser gave back the WebGL context it had taken. ` +
+        `Should the browser take it again, ${program} draws on in software.`;
 }

@@ -3,23 +3,6 @@
 // in the page why it cannot run.
 "use strict";
 
-// The module's download and compile begin from the page's head, before
-// the page is laid out, and run on while it is; startViewer takes them
-// over, and tells a failure met before it ran.
-let begun = null;
-function beginViewer(program) {
-    if (location.protocol === "file:")
-        return;
-    begun = {program, failure: null, tell: null};
-    const stopped = (what) => {
-        if (begun.tell)
-            begun.tell(what);
-        else
-            begun.failure ??= what;
-    };
-    begun.module = startModule(program, stopped);
-}
-
 function startViewer(program) {
     let canvas = document.getElementById("canvas");
     const message = document.getElementById("message");
@@ -64,21 +47,25 @@ function startViewer(program) {
              "folder) and open http://127.0.0.1:8080/" + program + ".html.", {reloadable: false});
         return;
     }
-    // Start-up: the module's script is asked for first, so that it comes
-    // while the canvas's context is made (it runs only once this function
-    // has returned and window.Module is set). It is a script element, not a
-    // preload from the page's head: Firefox never tells the element that a
-    // preloaded download broke off, and the page could not say so. The
-    // context is made here with what GLUT asks for the programs' display
-    // mode (RGB, double-buffered, depth; GLUT's request is held to it
-    // below), so that no probe context is made. Without WebGL the module
-    // draws each frame itself (software.js says why beside the canvas, once
-    // the first frame is drawn).
-    const script = document.createElement("script");
-    script.src = program + ".js";
-    script.onerror = () => fail(program + " could not start: its script " + program + ".js could not " +
-                                "be downloaded. Check that the site was copied whole and reload the page.");
-    document.body.appendChild(script);
+    // Start-up: the page's head began the module's downloads (its code,
+    // compiled as it comes, and its script) and keeps what failed until
+    // this takes them over (viewerStart). The context is made here with
+    // what GLUT asks for the programs' display mode (RGB, double-buffered,
+    // depth; GLUT's request is held to it below), so that no probe context
+    // is made. Without WebGL the module draws each frame itself
+    // (software.js says why beside the canvas, once the first frame is
+    // drawn).
+    const start = window.viewerStart;
+    if (start?.program !== program)
+        throw new Error("the page's head began no download of " + program + "'s module");
+    const file = program + ".wasm";
+    const broke = {
+        download: (e) => stopped("its module " + file + " could not be downloaded (" + e.message + ")"),
+        start: (e) => stopped("its module " + file + " could not be started (" + e + ")"),
+        script: () => fail(program + " could not start: its script " + program + ".js could not be " +
+                           "downloaded. Check that the site was copied whole and reload the page."),
+    };
+    start.tell = (kind, error) => broke[kind](error);
     const contextAttributes = {alpha: false, depth: true, stencil: false, antialias: false};
     let offered = webglOffered(canvas, contextAttributes);
     const drawnBy = (how) => { window.viewerDrawing = how; };
@@ -90,23 +77,17 @@ function startViewer(program) {
             stopped("GLUT asked for a WebGL context unlike the page's (" + unlike.join(", ") + ")");
         return ownContext(type, asked);
     };
-    const early = begun?.program === program ? begun : null;
-    const download = early ? early.module : startModule(program, stopped);
-    if (early) {
-        early.tell = stopped;
-        if (early.failure !== null)
-            stopped(early.failure);
-    }
 
-    // The canvas takes the focus on load, not sooner: focusing lays the
-    // page out, which would hold up the module's script here.
+    // The canvas takes the focus now (its keys are kept until the program
+    // listens), where a person has not put it elsewhere meanwhile.
     const focus = () => canvas.focus({preventScroll: true});
     function wireCanvas() {
         canvas.addEventListener("click", focus);
         canvas.addEventListener("contextmenu", (e) => e.preventDefault());
     }
     wireCanvas();
-    window.addEventListener("load", focus);
+    if (document.activeElement === document.body)
+        focus();
 
     // GLUT hears keys on the whole window and cancels Tab, Enter, Space and
     // the letters wherever the focus is. This listener comes before GLUT's
@@ -129,25 +110,36 @@ function startViewer(program) {
             focus();
     };
 
-    // A key's button sends what typing the key sends: a key down and up on
-    // the canvas, with the legacy key code GLUT reads (a letter's upper-case
-    // code, Shift for upper case).
+    // A key event sent to the canvas as typing it sends it, with the legacy
+    // key code GLUT reads.
+    function sendKeyEvent({type, key, code, keyCode, shiftKey}) {
+        const e = new KeyboardEvent(type, {key, code, shiftKey, bubbles: true, cancelable: true});
+        Object.defineProperty(e, "keyCode", {value: keyCode});
+        Object.defineProperty(e, "which", {value: keyCode});
+        canvas.dispatchEvent(e);
+    }
+    // A key's button sends what typing the key sends: a key down and up, a
+    // letter's code its upper case's, Shift for upper case. Before the
+    // program listens, the page's head keeps them, as it keeps typed keys.
     function sendKey(key) {
-        const code = key.toUpperCase().charCodeAt(0);
+        const keyCode = key.toUpperCase().charCodeAt(0);
         const shiftKey = key !== key.toLowerCase();
-        for (const type of ["keydown", "keyup"]) {
-            const e = new KeyboardEvent(type, {key, code: "Key" + key.toUpperCase(), shiftKey,
-                                               bubbles: true, cancelable: true});
-            Object.defineProperty(e, "keyCode", {value: code});
-            Object.defineProperty(e, "which", {value: code});
-            canvas.dispatchEvent(e);
-        }
+        for (const type of ["keydown", "keyup"])
+            sendKeyEvent({type, key, code: "Key" + key.toUpperCase(), keyCode, shiftKey});
     }
     for (const b of keyButtons)
         b.addEventListener("click", (e) => {
             afterPress(e);
             sendKey(b.dataset.key);
         });
+    start.wired = true;
+    // The keys kept while the program started, sent in order once its main
+    // has run (GLUT listens from then on).
+    function listen() {
+        start.listening = true;
+        for (const k of start.keys.splice(0))
+            sendKeyEvent(k);
+    }
 
     // The orbit as the program's camera has it, told in the status line
     // beneath the canvas (a polite live region; the canvas's name tells the
@@ -246,71 +238,129 @@ function startViewer(program) {
         }, "image/png");
     }
 
-    // A lost WebGL context: the module draws in software from the next
-    // frame, on a fresh canvas in the lost one's place (a canvas keeps the
-    // kind of context it first gave), with the same listeners.
-    canvas.addEventListener("webglcontextlost", (e) => {
-        e.preventDefault();
-        if (failed || !window.Module?._web_draw_in_software)
-            return;
-        const fresh = canvas.cloneNode(false);
-        canvas.replaceWith(fresh);
-        canvas = fresh;
-        wireCanvas();
-        window.Module.canvas = fresh;
-        offered = {webgl: false, cause: "lost"};
-        window.Module._web_draw_in_software();
-        if (document.activeElement === document.body)
+    // A lost WebGL context, at any moment of the start or after: the module
+    // draws in software from the next frame, on a fresh canvas in the lost
+    // one's place (a canvas keeps the kind of context it first gave), which
+    // gives no WebGL of its own. The lost canvas is kept, and when the
+    // browser restores its context (which it does only for a page that
+    // asked, by preventDefault) it goes back in place and the module draws
+    // with WebGL again. Before the module has started, the canvas it is
+    // given is the one it starts on. The backend tells of a loss it meets
+    // (Module.webglLost) before the browser's event comes.
+    const webglCanvas = canvas;
+    let lostCanvas = null;
+    const softwareWordsShown = document.getElementById("software");
+    function putInPlace(to) {
+        const hadFocus = document.activeElement === canvas;
+        to.width = canvas.width;
+        to.height = canvas.height;
+        canvas.replaceWith(to);
+        canvas = to;
+        window.Module.canvas = to;
+        if (hadFocus || document.activeElement === document.body)
             focus();
+    }
+    // Paused, no frame comes by itself: one is asked for, drawn by the
+    // backend that draws now.
+    function drawAgain() {
+        if (motion.paused && window.viewerReady)
+            window.Module._web_glut_post_redisplay();
+    }
+    function contextLost() {
+        if (failed || lostCanvas)
+            return;
+        lostCanvas = canvas;
+        const fresh = canvas.cloneNode(false);
+        const freshContext = fresh.getContext.bind(fresh);
+        fresh.getContext = (type, ...rest) => /webgl/i.test(type) ? null : freshContext(type, ...rest);
+        putInPlace(fresh);
+        wireCanvas();
+        offered = {webgl: false, cause: "lost"};
+        if (window.viewerReady)
+            window.Module._web_draw_in_software();
+        drawAgain();
+    }
+    function contextRestored() {
+        if (failed || !lostCanvas)
+            return;
+        putInPlace(lostCanvas);
+        lostCanvas = null;
+        offered = {webgl: true};
+        if (window.viewerReady && !window.Module._web_draw_with_webgl()) {
+            contextLost();
+            return;
+        }
+        if (window.viewerReady)
+            drawnBy("webgl");
+        drawAgain();
+        // Said where the page had said it draws in software.
+        if (!softwareWordsShown.hidden)
+            softwareWordsShown.textContent = webglBackWords(program);
+    }
+    webglCanvas.addEventListener("webglcontextlost", (e) => {
+        e.preventDefault();
+        contextLost();
     });
+    webglCanvas.addEventListener("webglcontextrestored", contextRestored);
 
     window.addEventListener("error", (e) => stopped(String(e.error ?? e.message)));
     window.addEventListener("unhandledrejection", (e) => stopped(String(e.reason?.message ?? e.reason)));
 
-    function instantiateWasm(imports, receiveInstance) {
-        download.instantiate(imports).then((result) => {
-            if (!result)
-                return;
-            try {
-                receiveInstance(result.instance, result.module);
-            } catch (e) {
-                stopped("its start failed (" + e + ")");
-            }
-        });
-        return {};
+    // The canvas's place shows the placeholder until the first frame is
+    // drawn (in the same task, so the browser shows both changes at once).
+    const screen = document.getElementById("screen");
+    const starting = document.getElementById("starting");
+    let waiting = true;
+    function drawn() {
+        waiting = false;
+        starting.hidden = true;
+        screen.classList.remove("waiting");
     }
 
-    window.Module = {
+    // The head's Module, which the module's script may already have taken
+    // as its own: filled in, not replaced.
+    Object.assign(window.Module, {
         canvas: canvas,
         print: (text) => console.log(text),
         printErr: (text) => console.warn(text),
-        instantiateWasm,
         onAbort: (what) => stopped(String(what)),
         onRuntimeInitialized: () => {
             window.viewerReady = true;
             // Before main: a page that starts paused makes no idle call.
             window.Module.glutLoop.pause(motion.paused);
         },
-        // The module's first frame drawn in software.
+        webglLost: contextLost,
+        // The module's first frame drawn in software (after each change to it).
         drawsInSoftware: () => {
             drawnBy("software");
-            const words = document.getElementById("software");
-            words.textContent = softwareWords(program, offered.webgl ? {cause: "off"} : offered);
-            words.hidden = false;
+            softwareWordsShown.textContent = softwareWords(program, offered.webgl ? {cause: "off"} : offered);
+            softwareWordsShown.hidden = false;
         },
-        // After main, which set the camera up.
+        // After main, which set the camera up and wired GLUT's keys.
         postRun: () => {
             if (!window.viewerDrawing)
                 drawnBy(window.Module.ctx ? "webgl" : "software");
+            listen();
             tellOrbit();
         },
         // A failed page draws no more frames.
         preMainLoop: () => !failed,
         postMainLoop: () => {
+            if (waiting)
+                drawn();
             if (saveWanted)
                 saveFrame();
         },
-    };
+    });
+    start.takeOver((compiled, imports, receive) => WebAssembly.instantiate(compiled, imports).then((instance) => {
+        try {
+            receive(instance, compiled);
+        } catch (e) {
+            stopped("its start failed (" + e + ")");
+        }
+    }, (e) => broke.start(e)));
+    if (start.failure)
+        start.tell(start.failure.kind, start.failure.error);
 
     // GLUT's reshape handler hears of the new size through the module.
     // Enter in a field submits the form through a click of its Resize
@@ -365,44 +415,4 @@ function startViewer(program) {
 // with the focus is the event's target), and not Tab, which moves the focus.
 function keyForProgram(e, canvas) {
     return e.target === canvas && e.key !== "Tab";
-}
-
-// The module is fetched and compiled here rather than by Emscripten's
-// loader, so that each way it can fail is told apart, and before its
-// script has come. It is compiled while it downloads where the browser
-// can (a server that names it application/wasm), else once it has come
-// whole; null once a failure is told (stopped(what)).
-function startModule(program, stopped) {
-    const file = program + ".wasm";
-    const notDownloaded = (e) => {
-        stopped("its module " + file + " could not be downloaded (" + e.message + ")");
-        return null;
-    };
-    const notStarted = (e) => {
-        stopped("its module " + file + " could not be started (" + e + ")");
-        return null;
-    };
-    // What WebAssembly itself rejects is a module that cannot start;
-    // anything else met while streaming is the download breaking off.
-    const wasmError = (e) => e instanceof WebAssembly.CompileError ||
-        e instanceof WebAssembly.LinkError || e instanceof WebAssembly.RuntimeError;
-    const streams = (response) => typeof WebAssembly.compileStreaming === "function" &&
-        (response.headers.get("Content-Type") || "").split(";")[0].trim() === "application/wasm";
-    const compiled = fetch(file).then((response) => {
-        if (!response.ok)
-            throw new Error("HTTP " + response.status + " " + response.statusText);
-        return response;
-    }).catch(notDownloaded).then((response) => {
-        if (!response)
-            return null;
-        if (streams(response))
-            return WebAssembly.compileStreaming(response)
-                .catch((e) => wasmError(e) ? notStarted(e) : notDownloaded(e));
-        return response.arrayBuffer().catch(notDownloaded).then(
-            (bytes) => bytes && WebAssembly.compile(bytes).catch(notStarted));
-    });
-    return {
-        instantiate: (imports) => compiled.then((m) => m && WebAssembly.instantiate(m, imports)
-            .then((instance) => ({instance, module: m})).catch(notStarted)),
-    };
 }
