@@ -82,7 +82,7 @@ describe("the command's start-up errors: one line, a status, no stack", () => {
         const help = await runServe(["--help"]);
         assert.equal(help.status, 0, help.stderr);
         assert.equal(help.stderr, "");
-        assert.match(help.stdout, /^usage: node web\/serve\.cjs SITE \[PORT\] \[--lan\] \| --check-port PORT \[--lan\] \| --help\n/);
+        assert.match(help.stdout, /^usage: node web\/server\/serve\.cjs SITE \[PORT\] \[--lan\] \| --check-port PORT \[--lan\] \| --help\n/);
         for (const option of ["--lan", "--check-port", "--help"])
             assert.match(help.stdout, new RegExp(`\n  ${option} +\\S`), `--help says what ${option} does (web/server/serve-command.cjs)`);
         const more = await runServe(["--help", fixture.site]);
