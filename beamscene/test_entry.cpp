@@ -1,9 +1,9 @@
 // beamscene to the window tests and the benchmark: its orbit code, its soak
-// plan and the memory it may keep after a huge window.
+// plan (made from beamscene/settings.json, soak) and the memory it may keep
+// after a huge window.
 #include "beamscene/beamscene.h"
+#include "beamscene/made/beamscene.soak.h"
 #include "viewer_entry.h"
-
-#include <string>
 
 namespace {
 
@@ -21,17 +21,7 @@ const window_harness::ViewerEntryRegistration entry{{
     .settings = &beamscene::settings,
     .lookAtAfterIdles = lookAtAfterIdles,
     .step = [] { beamscene::advanceOrbit(beamscene::camera); },
-    // The browser soak runs the same plan, written again in settings.json
-    // (soak) for the browser tests, which read no C++.
-    .soak = window_harness::SoakPlan{
-        10000, 4,
-        {{"the usual step", "", 30000},
-         {"radius brought to zero", std::string(10, 'i'), 10000},
-         // 801 step units are about 7 radians a frame, past 2 pi.
-         {"radius back, step of 801 units", std::string(10, 'm') + std::string(800, 'k'), 30000},
-         {"step of -801 units", std::string(1602, 'j'), 30000}},
-        // The faster viewer, so the soak's check of its judgement runs here.
-        true},
+    .soak = window_harness::made::beamsceneSoak(),
     // The double-buffered window hands its buffers back.
     .imagesKeptAfterLargestWindow = 0,
 }};

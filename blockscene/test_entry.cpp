@@ -1,9 +1,9 @@
 // blockscene to the window tests and the benchmark: its orbit code, its soak
-// plan and the memory it may keep after a huge window.
+// plan (made from blockscene/settings.json, soak) and the memory it may keep
+// after a huge window.
 #include "blockscene/blockscene.h"
+#include "blockscene/made/blockscene.soak.h"
 #include "viewer_entry.h"
-
-#include <string>
 
 namespace {
 
@@ -22,15 +22,7 @@ const window_harness::ViewerEntryRegistration entry{{
     .settings = &blockscene::settings,
     .lookAtAfterIdles = lookAtAfterIdles,
     .step = [] { blockscene::advanceOrbit(blockscene::camera); },
-    // The browser soak runs the same plan, written again in settings.json
-    // (soak) for the browser tests, which read no C++.
-    .soak = window_harness::SoakPlan{
-        10000, 4,
-        {{"the usual step", "", 30000},
-         // 2^12 times the usual step is about 36 radians a frame, far past 2 pi.
-         {"step doubled 12 times", std::string(12, 'j'), 30000},
-         // Past 2^128 the step would overflow a float; the program stops short.
-         {"step doubled 140 more times", std::string(140, 'j'), 40000}}},
+    .soak = window_harness::made::blocksceneSoak(),
     // The single-buffered window keeps two images of the largest window's
     // size (one a shared memory segment the X server reads) while it runs:
     // Mesa's llvmpipe, rasterizing on its threads, does not let them go when

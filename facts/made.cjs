@@ -19,6 +19,8 @@ const eachProgram = [
     ["packaging/viewer.desktop.in", ".desktop"],
     ["tests/packaging/snapshot.sh.in", ".snapshot.sh"],
     ["web/pages/viewer.html.in", ".html"],
+    ["harness/window/soak.h.in", ".soak.h"],
+    ["scripts/viewer.scripts.sh.in", ".scripts.sh"],
 ];
 
 // The files for PROGRAMS: {template, made (from the top, or in one folder

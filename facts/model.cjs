@@ -3,8 +3,10 @@
 // follows from them, worked out here once for every format: the rows of keys
 // as users read them, the stop and go keys, each key's own words and manual
 // entry, the first step and the steps of a turn as the program's own float or
-// double counts them, the pixels the fractions come to. A table it cannot use
-// stops it with the file, the place in the table and what is wrong.
+// double counts them, the pixels the fractions come to; and from each
+// program's settings (NAME/settings.json) the soak plan and the pictures'
+// views. A table it cannot use stops it with the file, the place in the
+// table and what is wrong.
 "use strict";
 const fs = require("node:fs");
 const path = require("node:path");
@@ -292,7 +294,68 @@ function program(dir, name) {
     }
     v.rows = rows;
     v.keysLine = `${keysLine} (${caseWords}).`;
+    settings(dir, name, v);
     return v;
+}
+
+// A count: a whole number from FROM to the largest int.
+function count(t, record, name, where, from) {
+    const n = t.number(record, name, where);
+    if (!Number.isInteger(n) || n < from || n > 2147483647)
+        t.fail(`${where}.${name}`, `is ${n}; it is a whole number from ${from} to 2147483647`);
+    return n;
+}
+
+// Idle calls before the window's still picture (and the orbit's GIF and the
+// pages, which start where it is taken) and before the picture the icon is
+// cut from, unless the settings say otherwise.
+const stillIdles = 60;
+
+// What the program's settings (NAME/settings.json, where it has one) give the
+// made files: the soak plan, typed as each phase begins, key by key ("soak":
+// every key one printable character, typed so many times), and the views
+// scripts/pictures takes ("pictures": stillIdles and iconIdles). A program
+// without settings has no soak plan and the pictures' usual views.
+function settings(dir, name, v) {
+    const file = `${name}/settings.json`;
+    const s = fs.existsSync(path.join(dir, file)) ? readTable(path.join(dir, file), file) : {};
+    const t = new Table(file);
+    if (kindOf(s) !== "a record") t.fail("", "is not a record");
+    v.settingsFile = file;
+
+    const pictures = "pictures" in s ? t.record(s, "pictures", "") : {};
+    const still = "stillIdles" in pictures ? count(t, pictures, "stillIdles", "pictures", 1) : stillIdles;
+    const icon = "iconIdles" in pictures ? count(t, pictures, "iconIdles", "pictures", 1) : still;
+    v.pictureViews = {stillIdles: still, iconIdles: icon};
+
+    if (!("soak" in s)) return;
+    const soak = t.record(s, "soak", "");
+    const phases = t.list(soak, "phases", "soak");
+    if (phases.length === 0) t.fail("soak.phases", "is an empty list; it is a list of phases");
+    const flag = (record, field, where) => {
+        if (!(field in record)) return false;
+        if (typeof record[field] !== "boolean") t.fail(`${where}.${field}`, "is not true or false");
+        return record[field];
+    };
+    v.soakPlan = {
+        warmUp: count(t, soak, "warmUp", "soak", 1),
+        excursions: count(t, soak, "excursions", "soak", 1),
+        checksTheJudgement: flag(soak, "checksTheJudgement", "soak"),
+        phases: phases.map((p, i) => {
+            const where = `soak.phases[${i}]`;
+            if (kindOf(p) !== "a record") t.fail(where, "is not a record");
+            const keys = t.list(p, "keys", where).map((k, j) => {
+                const at = `${where}.keys[${j}]`;
+                if (!Array.isArray(k) || k.length !== 2 || typeof k[0] !== "string" || typeof k[1] !== "number")
+                    t.fail(at, "is not a key and how many times it is typed, [\"k\", N]");
+                if (k[0].length !== 1 || k[0] < "!" || k[0] > "~") t.fail(`${at}[0]`, "is not one printable character");
+                if (!Number.isInteger(k[1]) || k[1] < 1 || k[1] > 1000000)
+                    t.fail(`${at}[1]`, `is ${k[1]}; a key is typed a whole number of times from 1 to 1000000`);
+                return {key: k[0], times: k[1]};
+            });
+            return {what: t.text(p, "what", where), keys, steps: count(t, p, "steps", where, 1)};
+        }),
+    };
 }
 
 // A key's manual entry, its lines as manualLine makes them: the key's own

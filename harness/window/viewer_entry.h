@@ -1,6 +1,8 @@
 // What a viewer's own folder tells the window tests and the benchmark beyond
 // its table: its orbit code, its soak plan and the memory it may keep after a
-// huge window. Each viewer states its own in NAME/test_entry.cpp.
+// huge window. Each viewer states its own in NAME/test_entry.cpp, its soak
+// plan made from its settings (NAME/settings.json, soak; the header
+// NAME/made/NAME.soak.h).
 #pragma once
 
 #include <array>

@@ -159,6 +159,7 @@ ViewerFacts fromTable(const facts::Viewer &table)
     return ViewerFacts{
         .name = table.program,
         .factsFile = table.file,
+        .title = table.title,
         .program = programBuilt(table.program),
         .launcher = {},
         .probeLibrary = VIEWER_PROBE_LIBRARY,

@@ -16,7 +16,6 @@
 
 namespace window_harness {
 
-inline constexpr const char *windowTitle = "Snapshot of my Scene";
 // Channel tolerance for flat-shaded colours after 8-bit rounding.
 inline constexpr int colourTolerance = 2;
 
@@ -39,6 +38,7 @@ struct ViewerFacts {
     // written (NAME/facts.json); the unit tests hold the program's own
     // settings (NAME/scene.cpp) to the same table.
     std::string factsFile;
+    std::string title;  // the window's, as the table gives it
     std::string program;  // path of the executable
     // Started as launcher words, then the program: an emulator or runtime
     // for another platform's build (qemu-aarch64-static, wine); none for a

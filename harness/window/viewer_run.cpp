@@ -58,9 +58,10 @@ ViewerRun::ViewerRun(const ViewerFacts &facts, LaunchOptions options)
     process_ = std::make_unique<ChildProcess>(argv, env, probeFd_);
 
     const std::optional<XWindow> w =
-        client_->findWindow(windowTitle, std::chrono::duration_cast<std::chrono::milliseconds>(startTimeout));
+        client_->findWindow(facts.title, std::chrono::duration_cast<std::chrono::milliseconds>(startTimeout));
     if (!w)
-        throw std::runtime_error("no window titled \"" + std::string(windowTitle) + "\" appeared\n" +
+        throw std::runtime_error("no window titled \"" + facts.title + "\" appeared (title from " +
+                                 facts.factsFile + ")\n" +
                                  diagnostics());
     window_ = *w;
     if (countsFrames_)

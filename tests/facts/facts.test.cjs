@@ -163,8 +163,9 @@ test("a key of a shared row says its own axis; angles read in degrees; a turn co
     assert.equal(stepsOfATurn(1e-9, 6.2831853071794, "float"), 0);
 });
 
-// A project of one program "x": its viewers.json and x/facts.json, each
-// changed by EDIT (the parsed tables, changed in place) or given as bytes.
+// A project of one program "x": its viewers.json and x/facts.json (and
+// x/settings.json, where EDIT gives settings or their bytes), each changed
+// by EDIT (the parsed tables, changed in place) or given as bytes.
 function goodTables() {
     return {
         viewers: {package: "p", version: "1", date: "d", summary: "s", maintainer: "m",
@@ -189,6 +190,8 @@ function project(edit = () => {}, raw = {}) {
     fs.mkdirSync(path.join(dir, "x"));
     fs.writeFileSync(path.join(dir, "viewers.json"), raw.viewers ?? JSON.stringify(t.viewers));
     fs.writeFileSync(path.join(dir, "x", "facts.json"), raw.x ?? JSON.stringify(t.x));
+    if (t.settings !== undefined || t.settingsBytes !== undefined)
+        fs.writeFileSync(path.join(dir, "x", "settings.json"), t.settingsBytes ?? JSON.stringify(t.settings));
     return dir;
 }
 
@@ -216,6 +219,38 @@ test("the model derives the stop and go keys, the rows, the counts and the manua
         assert.deepEqual(x.firstStep, {degreesWords: "28.65 degrees", radians: 0.5, stepsOfATurn: 13});
     } finally {
         fs.rmSync(dir, {recursive: true, force: true});
+    }
+});
+
+test("the settings give the soak plan key by key, and the pictures' views or the usual ones", () => {
+    // [what, settings (undefined: no file), expected views, expected plan]
+    const plan = {warmUp: 10, excursions: 2, phases: [
+        {what: "still", keys: [], steps: 5},
+        {what: "faster", keys: [["j", 3], ["'", 1]], steps: 7, why: "a note the plan does not carry"}]};
+    const rows = [
+        ["no settings", undefined, {stillIdles: 60, iconIdles: 60}, undefined],
+        ["no pictures, no soak", {about: "a"}, {stillIdles: 60, iconIdles: 60}, undefined],
+        ["a still of its own, the icon from it", {pictures: {stillIdles: 30}}, {stillIdles: 30, iconIdles: 30}, undefined],
+        ["an icon of its own", {pictures: {iconIdles: 90, courses: []}}, {stillIdles: 60, iconIdles: 90}, undefined],
+        ["a soak plan", {soak: plan}, {stillIdles: 60, iconIdles: 60},
+         {warmUp: 10, excursions: 2, checksTheJudgement: false, phases: [
+             {what: "still", keys: [], steps: 5},
+             {what: "faster", keys: [{key: "j", times: 3}, {key: "'", times: 1}], steps: 7}]}],
+        ["a plan that checks the judgement", {soak: {...plan, checksTheJudgement: true}}, {stillIdles: 60, iconIdles: 60},
+         {warmUp: 10, excursions: 2, checksTheJudgement: true, phases: [
+             {what: "still", keys: [], steps: 5},
+             {what: "faster", keys: [{key: "j", times: 3}, {key: "'", times: 1}], steps: 7}]}],
+    ];
+    for (const [what, settings, views, soak] of rows) {
+        const dir = project((t) => { t.settings = settings; });
+        try {
+            const x = loadTables(path.join(dir, "viewers.json")).programs[0];
+            assert.deepEqual(x.pictureViews, views, `${what}: the pictures' views (${here})`);
+            assert.deepEqual(x.soakPlan, soak, `${what}: the soak plan (${here})`);
+            assert.equal(x.settingsFile, "x/settings.json", `${what} (${here})`);
+        } finally {
+            fs.rmSync(dir, {recursive: true, force: true});
+        }
     }
 });
 
@@ -276,6 +311,28 @@ test("a table it cannot use stops it with the file, the place and status 1, and 
          "x/facts.json: start.angleType: is float or double, not int"],
         ["a step that never turns", (t) => { t.x.start.step = 0; },
          "x/facts.json: start.step: 0 does not bring the angle past 6.2831853071794 in 1000000 steps"],
+        ["settings of a list", (t) => { t.settings = []; }, "x/settings.json: is not a record"],
+        ["settings not JSON", (t) => { t.settingsBytes = "{x"; }, "x/settings.json: line 1, column 2: is not JSON: "],
+        ["a still at 0 idle calls", (t) => { t.settings = {pictures: {stillIdles: 0}}; },
+         "x/settings.json: pictures.stillIdles: is 0; it is a whole number from 1 to 2147483647"],
+        ["an icon at 2.5 idle calls", (t) => { t.settings = {pictures: {iconIdles: 2.5}}; },
+         "x/settings.json: pictures.iconIdles: is 2.5; it is a whole number from 1 to 2147483647"],
+        ["a soak of no phases", (t) => { t.settings = {soak: {warmUp: 1, excursions: 1, phases: []}}; },
+         "x/settings.json: soak.phases: is an empty list; it is a list of phases"],
+        ["a soak without a warm-up", (t) => { t.settings = {soak: {excursions: 1, phases: [{what: "w", keys: [], steps: 1}]}}; },
+         "x/settings.json: soak.warmUp: is missing; it is a number"],
+        ["a soak key of two characters", (t) => {
+            t.settings = {soak: {warmUp: 1, excursions: 1, phases: [{what: "w", keys: [["jj", 2]], steps: 1}]}};
+        }, "x/settings.json: soak.phases[0].keys[0][0]: is not one printable character"],
+        ["a soak key typed no times", (t) => {
+            t.settings = {soak: {warmUp: 1, excursions: 1, phases: [{what: "w", keys: [["j", 0]], steps: 1}]}};
+        }, "x/settings.json: soak.phases[0].keys[0][1]: is 0; a key is typed a whole number of times from 1 to 1000000"],
+        ["a soak key as a string", (t) => {
+            t.settings = {soak: {warmUp: 1, excursions: 1, phases: [{what: "w", keys: ["j"], steps: 1}]}};
+        }, "x/settings.json: soak.phases[0].keys[0]: is not a key and how many times it is typed, [\"k\", N]"],
+        ["a soak's judgement of yes", (t) => {
+            t.settings = {soak: {warmUp: 1, excursions: 1, checksTheJudgement: "yes", phases: [{what: "w", keys: [], steps: 1}]}};
+        }, "x/settings.json: soak.checksTheJudgement: is not true or false"],
     ];
     for (const [what, edit, message, raw] of rows) {
         const dir = project(edit ?? undefined, raw ? {x: raw(goodTables())} : {});

@@ -1,5 +1,7 @@
-// The C++ header made from the hostile table compiles and holds each fact
-// byte for byte as the table (tests/facts/hostile/hostile/facts.json) has it.
+// The C++ headers made from the hostile table compile and hold each fact
+// byte for byte as the table (tests/facts/hostile/hostile/facts.json) and
+// its settings (settings.json beside it) have it.
+#include "hostile.soak.h"
 #include "viewer_facts_table.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +28,22 @@ TEST(HostileFactsHeader, HoldsEachFactAsTheTableWritesIt)
     EXPECT_EQ(v.height, 480);
     EXPECT_FLOAT_EQ(v.background[1], 0.25f);
     EXPECT_STREQ(facts::version, "0.1.0");
+}
+
+TEST(HostileSoakHeader, HoldsThePlanAsTheSettingsWriteIt)
+{
+    const std::optional<window_harness::SoakPlan> plan = window_harness::made::hostileSoak();
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->warmUpFrames, 100u);
+    EXPECT_EQ(plan->warmUpExcursions, 2);
+    EXPECT_TRUE(plan->checksTheJudgement);
+    ASSERT_EQ(plan->phases.size(), 2u);
+    EXPECT_EQ(plan->phases[0].what, "no keys, \"quoted\" \\ and ?\?= too");
+    EXPECT_EQ(plan->phases[0].keys, "");
+    EXPECT_EQ(plan->phases[0].frames, 10u);
+    EXPECT_EQ(plan->phases[1].what, "it's caf\xC3\xA9");
+    EXPECT_EQ(plan->phases[1].keys, "'''\\\\");
+    EXPECT_EQ(plan->phases[1].frames, 20u);
 }
 
 }  // namespace

@@ -64,30 +64,20 @@ describe("idle calls a frame", () => {
 });
 
 // The README tells the pace as a user reads it: steps a second, and the
-// time of one turn at the first speed in each viewer: the step its restart
-// key sets, or else what its stop keys take away (each from its table).
-const facts = (program) => JSON.parse(fs.readFileSync(path.join(root, program, "facts.json"), "utf8"));
-const firstStep = (table) => {
-    const restart = table.keys.table.find((r) => r.does === "restart")?.step?.set;
-    if (restart !== undefined)
-        return restart;
-    const adds = [...(table.start.stopKeys ?? "")].map((k) => table.keys.table.find((r) => r.key === k)?.step?.add);
-    return adds.length && adds.every((a) => a !== undefined) ? -adds.reduce((sum, a) => sum + a, 0) : undefined;
-};
-for (const program of JSON.parse(fs.readFileSync(path.join(root, "viewers.json"), "utf8")).programs) {
-    test(`the README's pace is the loop's cadence and ${program}'s first step's turn`, (t) => {
-        const step = firstStep(facts(program));
-        if (step === undefined) {
-            t.skip(`no first step to judge: ${program}/facts.json has no restart key's step.set ` +
-                   "and no start.stopKeys whose step.add would give it");
-            return;
-        }
+// time of one turn at the first speed in each viewer, its steps as the
+// program adds them (worked out from its table's start.step, as the README's
+// "(720 steps of half a degree)" is) at the loop's cadence.
+const {loadTables} = require(path.join(root, "facts/model.cjs"));
+for (const table of loadTables(path.join(root, "viewers.json")).programs) {
+    test(`the README's pace is the loop's cadence and ${table.program}'s first step's turn`, () => {
         const perSecond = 1000 / pace.cadence;
         const readme = fs.readFileSync(path.join(root, "README.md"), "utf8").replace(/\s+/g, " ");
-        const turn = (2 * Math.PI / step / perSecond).toFixed(1);
+        const steps = table.firstStep.stepsOfATurn;
+        const turn = (steps / perSecond).toFixed(1);
         const sentence = `${perSecond} steps a second`;
         assert.ok(readme.includes(sentence), `README.md lacks "${sentence}" (${loopFile}'s cadence)`);
         const words = `one turn at the first speed takes ${turn} seconds`;
-        assert.ok(readme.includes(words), `README.md lacks "${words}" (${program}'s first step ${step} rad)`);
+        assert.ok(readme.includes(words), `README.md lacks "${words}" (${steps} steps of ${table.program}'s ` +
+                  `first step, ${table.file}'s start.step, at ${perSecond} a second, ${loopFile}'s cadence)`);
     });
 }

@@ -28,7 +28,7 @@ constexpr int soakSide = 16;
 // in every stretch. The bound lies between.
 constexpr double growthBoundBytesPerFrame = 128;
 
-// The soak plan of each viewer is its own (NAME/test_entry.cpp): the first
+// The soak plan of each viewer is its own (NAME/settings.json, soak): the first
 // few full-size excursions still raise the level memory settles on (by
 // about 4 MB for one viewer), so a warm-up makes several.
 
@@ -159,9 +159,12 @@ TEST_P(ViewerSoak, DrawsOverAHundredThousandFramesWithoutGrowingOrLosingItsCamer
 {
     const ViewerFacts &facts = GetParam();
     const ViewerEntry *entry = viewerEntry(facts.name);
-    if (!entry || !entry->soak)
+    if (!entry)
+        GTEST_SKIP() << "no soak plan for " << facts.name << ": it has no " << facts.name
+                     << "/test_entry.cpp registering its entry";
+    if (!entry->soak)
         GTEST_SKIP() << "no soak plan for " << facts.name << ": its " << facts.name
-                     << "/test_entry.cpp states none (ViewerEntry::soak)";
+                     << "/settings.json gives none (soak)";
     ViewerRun run(facts);
     run.place();
     ASSERT_TRUE(showsScene(run.freshGrab(), facts)) << "at the start";
@@ -202,7 +205,7 @@ TEST(SoakMemoryCheck, FindsAPlantedLeakOfAFewHundredBytesAFrame)
         if (const ViewerEntry *e = viewerEntry(facts.name); e && e->soak && e->soak->checksTheJudgement)
             entry = e;
     if (!entry)
-        GTEST_SKIP() << "no viewer's soak plan has checksTheJudgement set (NAME/test_entry.cpp)";
+        GTEST_SKIP() << "no viewer's soak plan has checksTheJudgement set (NAME/settings.json, soak)";
     ViewerFacts leaking = *viewerNamed(entry->name);
     leaking.probeLibrary += std::string(" ") + LEAK_FIXTURE_LIBRARY;
     ViewerRun run(leaking);

@@ -18,8 +18,8 @@ TEST_P(ViewerWindow, OpensOneWindowTitledAtItsOwnSize)
     const ViewerFacts &facts = GetParam();
     ViewerRun run(facts);
 
-    const std::vector<XWindow> titled = run.x().windowsTitled(windowTitle);
-    EXPECT_EQ(titled.size(), 1u) << "windows titled \"" << windowTitle << "\"";
+    const std::vector<XWindow> titled = run.x().windowsTitled(facts.title);
+    EXPECT_EQ(titled.size(), 1u) << "windows titled \"" << facts.title << "\" (title from " << facts.factsFile << ")";
     const Geometry g = run.x().geometry(run.window());
     EXPECT_EQ(g.width, facts.width) << "window is " << g.describe() << " (size from " << facts.factsFile << ")";
     EXPECT_EQ(g.height, facts.height) << "window is " << g.describe() << " (size from " << facts.factsFile << ")";

@@ -28,7 +28,7 @@ TEST_P(WineWindow, WithoutADisplayExitsWithStatusOneAndAMessage)
     const std::optional<ExitStatus> status = program.waitFor(std::chrono::seconds(30));
     ASSERT_TRUE(status) << "still running 30 s after start without a display";
     EXPECT_TRUE(status->exited && status->code == 1) << "expected exit status 1, got " << status->describe();
-    const std::string expected = "Failed to create a window (" + std::string(windowTitle) + ")";
+    const std::string expected = "Failed to create a window (" + facts.title + ")";
     EXPECT_NE(program.standardError().find(expected), std::string::npos)
         << "expected \"" << expected << "\" on stderr, got \"" << program.standardError() << "\"";
 }
