@@ -1,12 +1,13 @@
 // The Linux programs' watch over their start and their X connection: freeglut's
-// errors, and X's errors and a lost server each told in one line, status 1,
-// in place of Xlib's dump of the failed request; the window's names; and
-// where the manual is.
+// errors, X's errors, a window destroyed by another client and a lost server
+// each told in one line, status 1, in place of Xlib's dump of the failed
+// request; the window's names; and where the manual is.
 #include "freeglut/glut_errors.h"
 #include "manual_place.h"
 #include "window_identity.h"
 
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +41,31 @@ int onXConnectionLost(Display *display)
 }
 
 }  // namespace
+
+// freeglut ignores the DestroyNotify of its own window, and after the
+// UnmapNotify before it draws nothing more, so a program whose window another
+// client destroyed between two frames would run on for ever with no window
+// (one that is mid-frame hears of it as a refused request). The program
+// stands in for Xlib's XNextEvent, which freeglut's library calls through the
+// dynamic linker, as for XMapWindow (window_identity.cpp). freeglut destroys
+// its window only on the way out, after its last event.
+extern "C" int XNextEvent(Display *display, XEvent *event)
+{
+    using Next = int (*)(Display *, XEvent *);
+    static const Next xlibNext = reinterpret_cast<Next>(dlsym(RTLD_NEXT, "XNextEvent"));
+    if (xlibNext == nullptr) {
+        std::fprintf(stderr, "%s: Xlib's XNextEvent is not to be found\n", program.c_str());
+        std::_Exit(1);
+    }
+    const int result = xlibNext(display, event);
+    // The window's own notice, not one of a child's to its parent.
+    if (event->type == DestroyNotify && event->xdestroywindow.event == event->xdestroywindow.window) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: the window was destroyed by another program\n", program.c_str());
+        std::_Exit(1);
+    }
+    return result;
+}
 
 void watchTarget(const StartWatch &watch)
 {

@@ -179,8 +179,9 @@ TEST_P(ViewerAbuse, ClosingFromTheWindowManagerEndsWithStatusZero)
     ViewerRun run(GetParam());
     run.server().closeWindow(run.x(), run.window());
 
-    const std::optional<ExitStatus> status = run.process().waitFor(std::chrono::seconds(10));
-    ASSERT_TRUE(status) << "still running 10 s after WM_DELETE_WINDOW\n" << run.diagnostics();
+    const std::optional<ExitStatus> status = run.process().waitFor(frameTimeout);
+    ASSERT_TRUE(status) << "still running " << frameTimeout.count() << " s after WM_DELETE_WINDOW\n"
+                        << run.diagnostics();
     EXPECT_TRUE(status->succeeded()) << "expected exit status 0, got " << status->describe() << "\n"
                                      << run.diagnostics();
 }
@@ -189,16 +190,21 @@ INSTANTIATE_TEST_SUITE_P(Viewers, ViewerAbuse, testing::ValuesIn(allViewers()), 
 
 // A window destroyed or a connection closed by another client, as a user's
 // xkill or a desktop's crash would: one line naming the program, status 1,
-// and none of Xlib's own report of the failed request.
+// and none of Xlib's own report of the failed request. While it draws, the
+// loss may come in the middle of a frame or between two; with its orbit
+// held it draws nothing, so it hears of the loss only from its events.
 struct LossCase {
     const char *name;
     void (XClient::*act)(XWindow);
+    bool held;  // the orbit held: no frame after the loss
     const char *lineMentions;
 };
 
 const LossCase lossCases[] = {
-    {"WindowDestroyed", &XClient::destroy, "destroyed by another program"},
-    {"ConnectionKilled", &XClient::killOwner, "lost the connection to the X server"},
+    {"WindowDestroyed", &XClient::destroy, false, "destroyed by another program"},
+    {"WindowDestroyedWhileHeld", &XClient::destroy, true, "destroyed by another program"},
+    {"ConnectionKilled", &XClient::killOwner, false, "lost the connection to the X server"},
+    {"ConnectionKilledWhileHeld", &XClient::killOwner, true, "lost the connection to the X server"},
 };
 
 class ViewerLoss : public testing::TestWithParam<std::tuple<ViewerFacts, LossCase>> {};
@@ -206,12 +212,18 @@ class ViewerLoss : public testing::TestWithParam<std::tuple<ViewerFacts, LossCas
 TEST_P(ViewerLoss, EndsWithOneLineAndStatusOne)
 {
     const auto &[facts, loss] = GetParam();
-    ViewerRun run(facts);
-    run.waitFrames(2);
+    LaunchOptions options;
+    options.holdAfterIdles = loss.held ? 3 : 0;
+    ViewerRun run(facts, options);
+    if (loss.held)
+        run.waitHeld();
+    else
+        run.waitFrames(2);
     (run.x().*loss.act)(run.window());
 
-    const std::optional<ExitStatus> status = run.process().waitFor(std::chrono::seconds(10));
-    ASSERT_TRUE(status) << "still running 10 s after the window was taken away\n" << run.diagnostics();
+    const std::optional<ExitStatus> status = run.process().waitFor(frameTimeout);
+    ASSERT_TRUE(status) << "still running " << frameTimeout.count() << " s after the window was taken away\n"
+                        << run.diagnostics();
     EXPECT_TRUE(status->exited && status->code == 1)
         << "expected exit status 1, got " << status->describe() << "\n" << run.diagnostics();
     const std::string err = run.process().standardError();

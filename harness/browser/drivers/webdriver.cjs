@@ -125,23 +125,54 @@ class Page {
         this.viewport = viewport;
         const want = [viewport.width, viewport.height];
         const sizes = () => this.evaluate(() => [window.innerWidth, window.innerHeight,
-                                                 window.outerWidth - window.innerWidth,
-                                                 window.outerHeight - window.innerHeight]);
-        // The frame's size is read from the window as it is then, which may
-        // still be changing (1200 high seen where 1100 was set): sized again
-        // from what it reads then, until the viewport is the one set.
-        await this.window.setRect(viewport);
+                                                 window.outerWidth, window.outerHeight]);
+        const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+        // A window being resized reports its outer and inner sizes from
+        // different moments (an outer size of 390 beside an inner one of
+        // 940 after 1000 × 1000), which make a frame of no size or less
+        // (sent on, a height WebKitWebDriver refuses as invalid), or one too
+        // large (1200 high seen where 1100 was set). So the frame is taken
+        // only from two readings alike, a moment apart, whose frame is no
+        // less than nothing, and the window sized again from each such
+        // reading until the viewport is the one set; a size the driver
+        // refuses is tried again once the window reads settled. Bounded in
+        // time, not in tries, for a loaded machine.
+        const bound = 20000;
+        const until = Date.now() + bound;
         const seen = [];
-        for (let attempt = 0; attempt < 6; ++attempt) {
-            const [, , w, h] = await sizes();
-            await this.window.setRect({width: viewport.width + w, height: viewport.height + h});
-            const [iw, ih] = await sizes();
+        const note = (what) => {
+            if (seen[seen.length - 1] !== what)
+                seen.push(what);
+        };
+        await this.window.setRect(viewport);
+        for (;;) {
+            const first = await sizes();
+            if (first[0] === want[0] && first[1] === want[1])
+                return;
+            await pause(100);
+            const [iw, ih, ow, oh] = await sizes();
+            const frame = [ow - iw, oh - ih];
             if (iw === want[0] && ih === want[1])
                 return;
-            seen.push(`${iw} × ${ih}`);
-            await new Promise((resolve) => setTimeout(resolve, 300));
+            if (first.join() !== [iw, ih, ow, oh].join()) {
+                note(`${iw} × ${ih} in ${ow} × ${oh} (still changing)`);
+            } else if (frame[0] < 0 || frame[1] < 0) {
+                note(`${iw} × ${ih} in ${ow} × ${oh} (not yet settled)`);
+            } else {
+                note(`${iw} × ${ih} in ${ow} × ${oh}`);
+                try {
+                    await this.window.setRect({width: want[0] + frame[0], height: want[1] + frame[1]});
+                } catch (e) {
+                    if (e.webdriver !== "invalid argument")
+                        throw e;
+                    note(`${want[0] + frame[0]} × ${want[1] + frame[1]} refused: ${e.message}`);
+                }
+            }
+            assert.ok(Date.now() < until,
+                      `WebKit's viewport: ${want.join(" × ")} set, not reached in ${bound / 1000} s: ` +
+                      `${seen.join(", then ")}`);
+            await pause(200);
         }
-        assert.fail(`WebKit's viewport: ${want.join(" × ")} set, ${seen.join(", then ")} reached`);
     }
 
     // One key (a character, or a named key such as "Enter") as WebDriver
