@@ -54,6 +54,11 @@ const starts = [
      says: "could not start: the page's script viewer.js failed \\("},
     {what: "the module's script cannot be downloaded", file: "NAME.js", respond: true,
      says: "could not start: its script NAME.js could not be downloaded"},
+    // Loaded, it ran nothing of the module's: its load event, not its
+    // error, comes (as Firefox may fire for a connection closed unanswered).
+    {what: "the module's script is empty", file: "NAME.js",
+     respond: {status: 200, type: "text/javascript", body: ""},
+     says: "could not start: its script NAME.js could not be downloaded"},
     {what: "the module cannot be downloaded", file: "NAME.wasm", respond: true,
      says: "stopped: its module NAME.wasm could not be downloaded \\("},
     {what: "the module is missing", file: "NAME.wasm", respond: missing,
