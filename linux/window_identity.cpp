@@ -64,14 +64,20 @@ void nameWindows(const std::string &instance, const std::string &windowClass)
     named = true;
 }
 
+void *xlibsOwn(const char *function)
+{
+    void *own = dlsym(RTLD_NEXT, function);
+    if (own == nullptr) {
+        std::fprintf(stderr, "%s: Xlib's %s is not to be found\n", instanceName.c_str(), function);
+        std::_Exit(1);
+    }
+    return own;
+}
+
 extern "C" int XMapWindow(Display *display, Window window)
 {
     using Map = int (*)(Display *, Window);
-    static const Map xlibMap = reinterpret_cast<Map>(dlsym(RTLD_NEXT, "XMapWindow"));
-    if (xlibMap == nullptr) {
-        std::fprintf(stderr, "%s: Xlib's XMapWindow is not to be found\n", instanceName.c_str());
-        std::_Exit(1);
-    }
+    static const Map xlibMap = reinterpret_cast<Map>(xlibsOwn("XMapWindow"));
     // Top-level windows only: the programs make no other, but a menu or a
     // sub-window would be no window a desktop shows in its list.
     if (named) {

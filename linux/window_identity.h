@@ -8,3 +8,8 @@
 // Called before glutCreateWindow: instance is the name the program was
 // started by, windowClass the name its launcher gives (StartupWMClass).
 void nameWindows(const std::string &instance, const std::string &windowClass);
+
+// Xlib's own definition of a function the program stands in for (as for
+// XMapWindow here and XNextEvent in x_watch.cpp), the next in the dynamic
+// linker's lookup; the program ends with a line if there is none.
+void *xlibsOwn(const char *function);

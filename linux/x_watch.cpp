@@ -7,7 +7,6 @@
 #include "window_identity.h"
 
 #include <X11/Xlib.h>
-#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -52,11 +51,7 @@ int onXConnectionLost(Display *display)
 extern "C" int XNextEvent(Display *display, XEvent *event)
 {
     using Next = int (*)(Display *, XEvent *);
-    static const Next xlibNext = reinterpret_cast<Next>(dlsym(RTLD_NEXT, "XNextEvent"));
-    if (xlibNext == nullptr) {
-        std::fprintf(stderr, "%s: Xlib's XNextEvent is not to be found\n", program.c_str());
-        std::_Exit(1);
-    }
+    static const Next xlibNext = reinterpret_cast<Next>(xlibsOwn("XNextEvent"));
     const int result = xlibNext(display, event);
     // The window's own notice, not one of a child's to its parent.
     if (event->type == DestroyNotify && event->xdestroywindow.event == event->xdestroywindow.window) {
