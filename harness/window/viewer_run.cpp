@@ -251,6 +251,8 @@ std::string ViewerRun::diagnostics()
     else
         text += "state: ended with " + process_->stop().describe() + "\n";
     text += "frames drawn: " + std::to_string(frames()) + "\n";
+    // With no frame, none made: the program never reached GLUT's loop.
+    text += "idle calls made: " + std::to_string(idles()) + "\n";
     const std::string out = process_->standardOutput(), err = process_->standardError();
     text += out.empty() ? "stdout: (none)\n" : "stdout:\n" + out;
     text += err.empty() ? "stderr: (none)\n" : "stderr:\n" + err;

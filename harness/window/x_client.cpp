@@ -311,6 +311,13 @@ void XClient::map(Window w)
     checkNoError(dpy_, "XMapWindow");
 }
 
+XWindow XClient::makeWindow()
+{
+    const Window w = XCreateSimpleWindow(dpy_, root(), 0, 0, 16, 16, 0, 0, 0);
+    checkNoError(dpy_, "XCreateSimpleWindow");
+    return w;
+}
+
 void XClient::sendDeleteWindow(Window w)
 {
     XEvent e = clientMessage(dpy_, w, "WM_PROTOCOLS", long(XInternAtom(dpy_, "WM_DELETE_WINDOW", False)),

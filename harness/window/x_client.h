@@ -73,6 +73,9 @@ public:
     void resize(XWindow w, int width, int height);
     void unmap(XWindow w);
     void map(XWindow w);
+    // A small top-level window of this client's own, not yet mapped; the
+    // server destroys it with the client's connection.
+    XWindow makeWindow();
     // What another client can do to the window behind its owner's back:
     // destroy it (its owner's next request on it fails), or close the
     // owner's connection (XKillClient, as xkill does).

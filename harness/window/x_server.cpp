@@ -84,8 +84,8 @@ Desktop desktopFromEnvironment()
                                 ": expected xvfb, openbox or weston");
 }
 
-PrivateXServer::PrivateXServer(int width, int height, Desktop desktop)
-    : desktop_(desktop), width_(width), height_(height)
+PrivateXServer::PrivateXServer(int width, int height, Desktop desktop, WhenScreenTaken whenScreenTaken)
+    : desktop_(desktop), whenScreenTaken_(std::move(whenScreenTaken)), width_(width), height_(height)
 {
     try {
         if (desktop == Desktop::weston) {
@@ -230,6 +230,27 @@ void PrivateXServer::waitForWindowManager(ChildProcess &manager)
             throw std::runtime_error(std::string(desktopName(desktop_)) +
                                      " did not take over the screen of " + display_ +
                                      " (no _NET_SUPPORTING_WM_CHECK); output:\n" + log());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (whenScreenTaken_)
+        whenScreenTaken_(manager);
+
+    // openbox names itself on the root as it takes the screen, well before
+    // its event loop runs, and loses a map request that comes in between:
+    // that window is never shown, and a GLUT program waits for ever inside
+    // glutCreateWindow. So the start ends only once the window manager has
+    // taken in a window of the harness's own (given it a WM_STATE), mapped
+    // again every 20 polls: each map before the loop runs is lost, and one
+    // after the window is taken in changes nothing. The window goes with
+    // this connection, before any program starts.
+    const XWindow probe = x.makeWindow();
+    for (unsigned polls = 0; !x.wmState(probe); ++polls) {
+        if (polls % 20 == 0)
+            x.map(probe);
+        if (!manager.running() || elapsed(deadline))
+            throw std::runtime_error(std::string(desktopName(desktop_)) + " named itself on the screen of " +
+                                     display_ + " but took in no window mapped there within " +
+                                     std::to_string(readyTimeout.count()) + " s; output:\n" + log());
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }

@@ -6,6 +6,7 @@
 #include "child_process.h"
 #include "x_client.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,13 +27,20 @@ const char *desktopName(Desktop desktop);
 // empty; throws on any other name.
 Desktop desktopFromEnvironment();
 
+// Called with the window manager's process (weston's, under weston) once it
+// has named itself on the root and before the start checks that it takes in
+// windows: where a test may hold it, as a loaded machine would.
+using WhenScreenTaken = std::function<void(ChildProcess &windowManager)>;
+
 class PrivateXServer {
 public:
     // Starts the server, and the desktop around it, and waits until the
-    // server accepts connections and the window manager, if any, manages
-    // the screen (throws if that does not happen within twenty seconds).
+    // server accepts connections and the window manager, if any, takes in
+    // a window mapped on the screen (throws if that does not happen within
+    // twenty seconds).
     explicit PrivateXServer(int width = 1280, int height = 1024,
-                            Desktop desktop = desktopFromEnvironment());
+                            Desktop desktop = desktopFromEnvironment(),
+                            WhenScreenTaken whenScreenTaken = {});
     ~PrivateXServer();
     PrivateXServer(const PrivateXServer &) = delete;
     PrivateXServer &operator=(const PrivateXServer &) = delete;
@@ -69,6 +77,7 @@ private:
     std::optional<ExitStatus> stop();
 
     Desktop desktop_;
+    WhenScreenTaken whenScreenTaken_;
     int width_, height_;
     std::string display_;
     std::string privateDir_;  // weston's runtime directory, openbox's home; mode 0700

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -231,6 +232,36 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<std::tuple<ViewerFacts, Desktop>> &param) {
         return std::get<0>(param.param).name + "_" + desktopName(std::get<1>(param.param));
     });
+
+// openbox names itself on the root as it takes the screen, well before it
+// handles any window, and a map request it gets in between is lost: that
+// window is never shown. Held still from that moment, as a loaded machine
+// may hold it, openbox must still show the window of a program started on
+// it, whose start waits until openbox takes windows in
+// (harness/window/x_server.cpp).
+class SlowDesktopStart : public testing::TestWithParam<ViewerFacts> {};
+
+TEST_P(SlowDesktopStart, ShowsTheWindowOfAProgramStartedWhileOpenboxWasHeld)
+{
+    // Far longer than the program takes to map its window.
+    constexpr std::chrono::seconds held{1};
+    std::jthread resume;  // outlives the server, which ends openbox
+    PrivateXServer server(1280, 1024, Desktop::openbox, [&](ChildProcess &openbox) {
+        const pid_t pid = openbox.pid();
+        ASSERT_EQ(kill(pid, SIGSTOP), 0);
+        resume = std::jthread([pid, held] {
+            std::this_thread::sleep_for(held);
+            kill(pid, SIGCONT);
+        });
+    });
+    LaunchOptions options;
+    options.server = &server;
+    // Throws, frames drawn 0, if the window was never shown.
+    ViewerRun run(GetParam(), options);
+    EXPECT_NE(run.x().parent(run.window()), run.x().root()) << "the window is not in openbox's frame";
+}
+
+INSTANTIATE_TEST_SUITE_P(Viewers, SlowDesktopStart, testing::ValuesIn(allViewers()), viewerTestName);
 
 }  // namespace
 }  // namespace window_harness
