@@ -240,13 +240,14 @@ void PrivateXServer::waitForWindowManager(ChildProcess &manager)
     // that window is never shown, and a GLUT program waits for ever inside
     // glutCreateWindow. So the start ends only once the window manager has
     // taken in a window of the harness's own (given it a WM_STATE), mapped
-    // again every 20 polls: each map before the loop runs is lost, and one
+    // again at each look: each map before the loop runs is lost, and one
     // after the window is taken in changes nothing. The window goes with
     // this connection, before any program starts.
     const XWindow probe = x.makeWindow();
-    for (unsigned polls = 0; !x.wmState(probe); ++polls) {
-        if (polls % 20 == 0)
-            x.map(probe);
+    for (;;) {
+        x.map(probe);
+        if (x.wmState(probe))
+            break;
         if (!manager.running() || elapsed(deadline))
             throw std::runtime_error(std::string(desktopName(desktop_)) + " named itself on the screen of " +
                                      display_ + " but took in no window mapped there within " +
