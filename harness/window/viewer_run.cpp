@@ -89,7 +89,8 @@ void ViewerRun::waitFrames(std::uint64_t count)
             throw std::runtime_error("the program ended while frames were awaited\n" + diagnostics());
         if (std::chrono::steady_clock::now() >= deadline)
             throw std::runtime_error("only " + std::to_string(frames()) + " of " +
-                                     std::to_string(target) + " frames drawn in time\n" +
+                                     std::to_string(target) + " frames drawn in " +
+                                     std::to_string(frameTimeout.count()) + " s\n" +
                                      diagnostics());
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
@@ -103,7 +104,8 @@ void ViewerRun::waitFramesEnded(std::uint64_t count)
             throw std::runtime_error("the program ended while frames were awaited\n" + diagnostics());
         if (std::chrono::steady_clock::now() >= deadline)
             throw std::runtime_error("only " + std::to_string(record_->framesEnded.load()) + " of " +
-                                     std::to_string(count) + " frames ended in time\n" + diagnostics());
+                                     std::to_string(count) + " frames ended in " +
+                                     std::to_string(frameTimeout.count()) + " s\n" + diagnostics());
         // The probe notes the times itself: the wait need not be quick, and
         // keeps the CPU for the program.
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
