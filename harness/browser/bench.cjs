@@ -711,6 +711,21 @@ function printEngine(engine, {acceptEncoding: offered, rounds, results}, hasBase
                            .join(""));
         }
         lines.push(...builds.map((b) => linkLine(results, program, b)).filter(Boolean));
+        // DevTools' giving of the data file: C's wait beyond the HTML on the
+        // slow link against its cold one, where the file comes from the
+        // server, and what the file would take on the link.
+        const bare = results.filter((r) => r.program === program && r.build === "C" && r.slowGiven);
+        if (bare.length) {
+            const beyond = (get, html) => median(known(bare.map((r) => get(r) - html(r))));
+            const slow = beyond((r) => r.slowFrame, (r) => r.slowHtml);
+            const cold = beyond((r) => r.coldFrame, (r) => r.coldHtml);
+            const onLink = bare[0].slowGiven / slowLink.downloadThroughput * 1000 + slowLink.latency;
+            lines.push(`  the data file given off the link: C's first frame beyond the HTML ${slow.toFixed(0)} ms ` +
+                       `on the slow link, ${cold.toFixed(0)} ms cold (the file from the server); on the link the ` +
+                       `file would take about ${onLink.toFixed(0)} ms more, so it was not throttled, and DevTools' ` +
+                       `giving it cost about ${(slow - cold).toFixed(0)} ms, which H's and C's slow-link first ` +
+                       "frames hold and A's does not");
+        }
     }
     const only = results.filter((r) => r.program === "webgl-only");
     lines.push(`${engine} WebGL alone (a clear per frame): ${cell(only.map(timeOf), 2, " ms")} of script ` +
@@ -827,7 +842,7 @@ async function main() {
     }
 }
 
-module.exports = {limits, median, mean, ratioOf, judge, inRounds, placeWithCopies, parse};
+module.exports = {limits, median, mean, ratioOf, judge, inRounds, placeWithCopies, parse, printEngine};
 
 if (require.main === module) {
     main().catch((e) => {
