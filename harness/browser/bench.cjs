@@ -31,7 +31,7 @@
 // weight is printed as the files' sizes and as the bodies on the wire
 // (compressed where the server sent a compressed copy, by the Accept-Encoding
 // the engine sends, printed), and the limits (the table below) each with
-// PASS or over.
+// PASS, over or under.
 // scripts/bench-web builds the site and the tools and runs this.
 // usage: harness/browser/bench.cjs [--baseline SITE] [--engines chromium,chromium-software,firefox,webkit]
 //                           [--drawing webgl,software] [--rounds N] [--no-lighthouse]
@@ -228,8 +228,8 @@ const limits = [
      why: "the same in Firefox, where DevTools gives no script time"},
     {what: "frames per second at 6x, software", figure: "fps6", build: "S", min: 58,
      why: "drawing without WebGL keeps the pace on a slow phone's CPU"},
-    // 60, less the half frame a second a 4 s measurement of a 60 Hz
-    // display's frames can miss.
+    // 60 less 0.5: the edges of a 4 s count move it by a frame or two,
+    // 0.25 a frame.
     {what: "frames per second at 6x, WebGL", figure: "fps6", build: "A", min: 59.5,
      why: "the full pace on a slow phone's CPU"},
 ];
