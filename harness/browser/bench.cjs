@@ -18,13 +18,23 @@
 // bare canvas (C): script, task and handler time and the first frame are
 // printed as ratios to both. The first frame is timed warm (the files in
 // the browser's cache), and in Chromium cold (its cache off) and on an
-// emulated slow link (40 ms, 10 Mbit/s, cold). S: this build's site drawing in software (its pages
+// emulated slow link (40 ms, 10 Mbit/s, cold); the hand-written pages'
+// data file (the module's recorded uploads, which a page written by hand
+// would make in its own script) is given to them by DevTools there, off
+// the link, and the bytes each build paid on the link are printed. Each
+// build is loaded once before the rounds, so that warm is warm; with
+// --rounds N the order is run N times, and first frames are printed as
+// median and range, their ratios of medians. S: this build's site drawing in software (its pages
 // refused WebGL, as the browser tests refuse it), measured beside A in the
 // order A S ... S A (--drawing webgl leaves it out). A page with nothing but a WebGL clear per frame is
-// measured too, to tell the engine's own pace from the pages'.
+// measured too, to tell the engine's own pace from the pages'. The
+// weight is printed as the files' sizes and as the bodies on the wire
+// (compressed where the server sent a compressed copy, by the Accept-Encoding
+// the engine sends, printed), and the limits (the table below) each with
+// PASS, over or under.
 // scripts/bench-web builds the site and the tools and runs this.
 // usage: harness/browser/bench.cjs [--baseline SITE] [--engines chromium,chromium-software,firefox,webkit]
-//                           [--drawing webgl,software] [--no-lighthouse]
+//                           [--drawing webgl,software] [--rounds N] [--no-lighthouse]
 "use strict";
 const fs = require("node:fs");
 const os = require("node:os");
@@ -33,7 +43,7 @@ const {spawnSync} = require("node:child_process");
 
 const root = path.resolve(__dirname, "../..");
 const usage = "usage: harness/browser/bench.cjs [--baseline SITE] " +
-    "[--engines chromium,chromium-software,firefox,webkit] [--drawing webgl,software] [--no-lighthouse]";
+    "[--engines chromium,chromium-software,firefox,webkit] [--drawing webgl,software] [--rounds N] [--no-lighthouse]";
 // The benchmark's engines: the tests' three, and Chromium as they launch it.
 const benchEngines = {
     "chromium": {engine: "chromium", gpu: true},
@@ -41,8 +51,9 @@ const benchEngines = {
     "firefox": {engine: "firefox"},
     "webkit": {engine: "webkit"},
 };
-const {viewers} = require("./facts.cjs");
-const programs = Object.keys(viewers);
+// The facts tables, read when first needed (the pure parts below need none).
+const viewersOf = () => require("./facts.cjs").viewers;
+const programsOf = () => Object.keys(viewersOf());
 
 // Seconds: after the first frame, before measuring; each measurement; after
 // a change of throttling, before measuring again.
@@ -143,13 +154,11 @@ function glCounter() {
     }
 }
 
-// The reference pages' canvas: the largest of the viewers' windows, from
-// their facts tables.
-const largest = Object.values(viewers).reduce((a, v) => (v.width * v.height > a.width * a.height ? v : a));
-
-// A page that does nothing but clear its WebGL canvas each frame, at that
-// size: the engine's pace with next to no work.
-const webglOnly = `<!DOCTYPE html>
+// A page that does nothing but clear its WebGL canvas each frame, at the
+// size of the largest of the viewers' windows (from their facts tables):
+// the engine's pace with next to no work.
+const webglOnly = (largest = Object.values(viewersOf()).reduce(
+    (a, v) => (v.width * v.height > a.width * a.height ? v : a))) => `<!DOCTYPE html>
 <!-- The benchmark's reference: a WebGL canvas cleared once per frame. -->
 <html lang="en"><head><meta charset="utf-8"><title>WebGL alone</title><link rel="icon" href="data:,"></head>
 <body><canvas id="canvas" width="${largest.width}" height="${largest.height}"></canvas><script>
@@ -167,48 +176,194 @@ requestAnimationFrame(frame);
 
 // A folder served as the site: copies of this build's files, the
 // baseline's in baseline/, and the clear-only page (copies, as the server
-// follows no link out of the site); each engine's run writes the
+// follows no link out of the site; with their times, as the server sends
+// no compressed copy older than its file); each engine's run writes the
 // hand-written pages into it. Removed by the caller.
 function stage(site, baseline) {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), "viewers-bench-"));
-    fs.cpSync(site, dir, {recursive: true, dereference: true});
+    const copy = {recursive: true, dereference: true, preserveTimestamps: true};
+    fs.cpSync(site, dir, copy);
     if (baseline)
-        fs.cpSync(baseline, path.join(dir, "baseline"), {recursive: true, dereference: true});
-    fs.writeFileSync(path.join(dir, "webgl-only.html"), webglOnly);
+        fs.cpSync(baseline, path.join(dir, "baseline"), copy);
+    fs.writeFileSync(path.join(dir, "webgl-only.html"), webglOnly());
     return dir;
 }
 
+// Writes files ({name: bytes}) into the staged site dir with the compressed
+// copies the site's own files have (NAME.br, NAME.gz, made as scripts/web
+// makes them, where they are smaller), so that they are served as the
+// site's pages are; copies of an earlier run's files are removed first.
+function placeWithCopies(dir, files) {
+    const {compressSite} = require("../../web/server/compress-site.cjs");
+    const apart = fs.mkdtempSync(path.join(os.tmpdir(), "viewers-bench-files-"));
+    try {
+        for (const [name, bytes] of Object.entries(files)) {
+            fs.writeFileSync(path.join(apart, name), bytes);
+            for (const ending of [".br", ".gz"])
+                fs.rmSync(path.join(dir, name + ending), {force: true});
+        }
+        compressSite(apart);
+        fs.cpSync(apart, dir, {recursive: true, preserveTimestamps: true});
+    } finally {
+        fs.rmSync(apart, {recursive: true, force: true});
+    }
+}
+
+// ---- The limits the viewer pages are held to ----
+
+// Each limit: a figure (of the rows printed) of the viewer page (A) at most
+// max times the same page drawn by hand (H), or a build's figure at least
+// min; in the engines named (all where none are). First frames are judged
+// by their medians, the rest by their means.
+const limits = [
+    {what: "first frame, warm", figure: "firstFrame", ratio: ["A", "H"], max: 1.1,
+     why: "the page shows its first live picture about as soon as its own markup and style allow"},
+    {what: "first frame on the slow link", figure: "slowFrame", ratio: ["A", "H"], max: 1.1,
+     why: "a phone on a slow link waits for the page's downloads no longer than for the page itself"},
+    {what: "script per frame", figure: "scriptMs", ratio: ["A", "H"], max: 1.4, engines: ["chromium", "chromium-software"],
+     why: "the layer's own work a frame is small beside the drawing's WebGL calls"},
+    {what: "main-thread tasks per frame", figure: "taskMs", ratio: ["A", "H"], max: 1.1,
+     engines: ["chromium", "chromium-software"], why: "a frame leaves the main thread as free as a page drawn by hand"},
+    {what: "time in the handlers per frame", figure: "handlerMs", ratio: ["A", "H"], max: 1.4, engines: ["firefox"],
+     why: "the same in Firefox, where DevTools gives no script time"},
+    {what: "frames per second at 6x, software", figure: "fps6", build: "S", min: 58,
+     why: "drawing without WebGL keeps the pace on a slow phone's CPU"},
+    // 60 less 0.5: the edges of a 4 s count move it by a frame or two,
+    // 0.25 a frame.
+    {what: "frames per second at 6x, WebGL", figure: "fps6", build: "A", min: 59.5,
+     why: "the full pace on a slow phone's CPU"},
+];
+
+// The figures limits name, from a result.
+const figures = {
+    firstFrame: {get: (r) => r.firstFrame, first: true},
+    slowFrame: {get: (r) => r.slowFrame, first: true},
+    scriptMs: {get: (r) => r.scriptMs},
+    taskMs: {get: (r) => r.taskMs},
+    handlerMs: {get: (r) => r.handlerMs},
+    fps6: {get: (r) => r.fps?.[6]},
+};
+
+const known = (xs) => xs.filter((v) => v !== null && v !== undefined && !Number.isNaN(v));
+const mean = (xs) => (xs.length ? xs.reduce((a, b) => a + b, 0) / xs.length : null);
+function median(xs) {
+    if (!xs.length)
+        return null;
+    const s = [...xs].sort((a, b) => a - b);
+    const m = s.length >> 1;
+    return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
+}
+
+// The ratio of two lists' means (or medians), null where either has none
+// or the second's is 0.
+function ratioOf(a, b, statistic = mean) {
+    const [x, y] = [a, b].map((vs) => statistic(known(vs)));
+    return x === null || y === null || y === 0 ? null : x / y;
+}
+
+// A limit judged on one engine's results for one program: {value, mark},
+// mark "PASS", "over" (a ratio above its max), "under" (a figure below its min) or
+// null where the limit is not for this engine or the figure was not
+// measured.
+function judge(limit, engine, results, program) {
+    if (limit.engines && !limit.engines.includes(engine))
+        return {value: null, mark: null};
+    const {get, first} = figures[limit.figure];
+    const of = (build) => results.filter((r) => r.program === program && r.build === build).map(get);
+    const value = limit.ratio ? ratioOf(of(limit.ratio[0]), of(limit.ratio[1]), first ? median : mean)
+        : mean(known(of(limit.build)));
+    if (value === null)
+        return {value: null, mark: null};
+    if (limit.ratio)
+        return {value, mark: value <= limit.max ? "PASS" : "over"};
+    return {value, mark: value >= limit.min ? "PASS" : "under"};
+}
+
+// The order of the builds over the rounds: the order given, N times.
+const inRounds = (order, rounds) => Array.from({length: rounds}, () => order).flat();
+
 // ---- One engine (a process of its own, WEB_ENGINE set) ----
 
-async function measureEngine(hasBaseline, software) {
+// The Accept-Encoding the engine sends to a server on http://127.0.0.1 (as
+// the benchmark's is): what a page of its own there is asked with.
+async function acceptEncoding(web, browser) {
+    const http = require("node:http");
+    let seen = null;
+    const server = http.createServer((request, response) => {
+        if (request.url === "/")
+            seen = request.headers["accept-encoding"] ?? "";
+        response.writeHead(request.url === "/" ? 200 : 404, {"Content-Type": "text/html", "Cache-Control": "no-store"});
+        response.end("<!DOCTYPE html><title>Accept-Encoding</title><link rel=\"icon\" href=\"data:,\">");
+    });
+    await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+    try {
+        const page = await web.watchedPage(browser);
+        await web.goto(page, `http://127.0.0.1:${server.address().port}/`);
+        await page.close();
+    } finally {
+        server.closeAllConnections?.();
+        await new Promise((resolve) => server.close(resolve));
+    }
+    return seen;
+}
+
+async function measureEngine(hasBaseline, software, rounds) {
     const web = require("./browser.cjs");
-    const {writeHandwritten} = require("./handwritten.cjs");
+    const {makeHandwritten} = require("./handwritten.cjs");
+    const programs = programsOf();
     // Chromium composited on its GPU process, or as the tests run it.
     // Firefox's clock to the microsecond: its handlers take a fraction of the
     // millisecond it gives pages.
     const browser = await web.startBrowser({gpu: benchEngines[process.env.WEB_BENCH_ENGINE].gpu, fineClock: true});
     // Each viewer page beside its hand-written page (H), the baseline's and
     // its own drawn in software (S).
-    const builds = (hasBaseline ? ["A", "S", "B", "H", "C", "C", "H", "B", "S", "A"] :
+    const round = (hasBaseline ? ["A", "S", "B", "H", "C", "C", "H", "B", "S", "A"] :
         ["A", "S", "H", "C", "C", "H", "S", "A"]).filter((b) => software || b !== "S");
     const file = (program, build) => ({A: "", S: "", B: "baseline/", H: "hand-", C: "bare-"}[build] +
                                       `${program}.html`);
     const refused = (build) => (build === "S" ? [web.refuseWebgl] : []);
     const results = [];
+    // The hand-written pages' data files, base64, by name: given by DevTools
+    // where the link is emulated.
+    const given = {};
+    let offered = null;
     try {
-        for (const program of programs)
-            await writeHandwritten(web, browser, process.env.WEB_SITE, program);
+        offered = await acceptEncoding(web, browser);
+        for (const program of programs) {
+            const {files} = await makeHandwritten(web, browser, process.env.WEB_SITE, program);
+            placeWithCopies(process.env.WEB_SITE, files);
+            for (const [name, bytes] of Object.entries(files))
+                if (name.endsWith(".bin"))
+                    given[name] = bytes.toString("base64");
+        }
+        // Every page loaded once before it is measured, so that the first
+        // round's warm loads find it in the cache as the later rounds' do.
+        for (const program of programs) {
+            for (const build of new Set(round)) {
+                const page = await web.watchedPage(browser);
+                await web.goto(page, browser.url(file(program, build)), [...refused(build), frameCounter]);
+                await web.waitFor(page, () => window.benchMeter?.snapshot().firstFrame !== null);
+                await page.close();
+            }
+        }
         // The clear-only page first: a fresh browser's first page also pays
         // for starting its GPU process, which no viewer page should.
-        const pages = [["webgl-only", ["A"]], ...programs.map((p) => [p, builds])];
+        const pages = [["webgl-only", ["A"]], ...programs.map((p) => [p, inRounds(round, rounds)])];
         for (const [program, order] of pages) {
             for (const build of order) {
                 const reference = program === "webgl-only";
                 const name = reference ? `${program}.html` : file(program, build);
                 const timed = await timing(web, browser, name, build === "B" ? "baseline/" : "", refused(build));
                 if (web.engine === "chromium") {
-                    timed.coldFrame = await firstFrameOnly(web, browser, name, refused(build), {});
-                    timed.slowFrame = await firstFrameOnly(web, browser, name, refused(build), slowLink);
+                    // Cold on the loopback, the data file from the server as
+                    // the page's files are (its 1 MB costs a few
+                    // milliseconds there, less than DevTools takes to give it).
+                    const cold = await firstFrameOnly(web, browser, name, refused(build), {});
+                    const slow = await firstFrameOnly(web, browser, name, refused(build), slowLink,
+                                                      ["H", "C"].includes(build) ? given : {});
+                    Object.assign(timed, {coldFrame: cold.firstFrame, coldHtml: cold.html,
+                                          slowFrame: slow.firstFrame, slowHtml: slow.html,
+                                          slowPaid: slow.paid, slowGiven: slow.given, slowCodings: slow.codings});
                 }
                 const counted = reference ? {} : await counting(web, browser, name, refused(build));
                 results.push({program, build, ...timed, ...counted});
@@ -218,7 +373,7 @@ async function measureEngine(hasBaseline, software) {
     } finally {
         await browser.close();
     }
-    return results;
+    return {acceptEncoding: offered, rounds, results};
 }
 
 async function timing(web, browser, file, prefix, preload) {
@@ -228,8 +383,8 @@ async function timing(web, browser, file, prefix, preload) {
     await web.goto(page, browser.url(file), [...preload, chromium ? frameCounter : frameMeter]);
     await web.waitFor(page, () => window.benchMeter?.snapshot().firstFrame !== null);
     const first = await page.evaluate(() => window.benchMeter.snapshot());
-    const weight = browser.served.slice(servedBefore)
-        .filter(([name]) => prefix ? name.startsWith(prefix) : !name.startsWith("baseline/"))
+    const ours = (name) => (prefix ? name.startsWith(prefix) : !name.startsWith("baseline/"));
+    const weight = browser.served.slice(servedBefore).filter(([name]) => ours(name))
         .reduce((sum, [, bytes]) => sum + bytes, 0);
     const cdp = chromium ? await page.createCDPSession() : null;
     // Seconds of script, and of the main thread's tasks, so far.
@@ -241,6 +396,15 @@ async function timing(web, browser, file, prefix, preload) {
     if (cdp)
         await cdp.send("Performance.enable");
     await sleep(warmUp);
+    // The bodies as they came over the wire (compressed where the server
+    // sent a compressed copy), by the page's resource timing: the same in
+    // every engine, and for a file revalidated from the cache, the body the
+    // cache holds.
+    const bodies = await page.evaluate(() => [...performance.getEntriesByType("navigation"),
+                                              ...performance.getEntriesByType("resource")]
+        .filter((e) => e.name.startsWith(location.origin))
+        .map((e) => [new URL(e.name).pathname.replace(/^\//, ""), e.encodedBodySize]));
+    const wire = bodies.filter(([name]) => ours(name)).reduce((sum, [, bytes]) => sum + bytes, 0);
     const fps = {};
     let scriptMs = null;
     let taskMs = null;
@@ -273,7 +437,7 @@ async function timing(web, browser, file, prefix, preload) {
     await page.close();
     if (problems.length)
         throw new Error(`${file}: ${problems.join("; ")}`);
-    return {firstFrame: first.firstFrame, weight, scriptMs, taskMs, handlerMs, fps};
+    return {firstFrame: first.firstFrame, weight, wire: wire || null, scriptMs, taskMs, handlerMs, fps};
 }
 
 // Chromium's emulation of a slow link for the first frame: 40 ms each way,
@@ -281,10 +445,45 @@ async function timing(web, browser, file, prefix, preload) {
 const slowLink = {latency: 40, downloadThroughput: 10e6 / 8, uploadThroughput: 10e6 / 8};
 
 // The first frame after navigation with the browser's cache off (cold), on
-// the link given (DevTools' emulation), in Chromium.
-async function firstFrameOnly(web, browser, file, preload, link) {
+// the link given (DevTools' emulation), in Chromium: {firstFrame, html (the
+// page's arrival, its navigation's responseEnd), paid (the bytes of the
+// answers that came over the link, as encoded), given (the bytes DevTools
+// gave the page off the link), codings ({file: content coding})}. The files
+// named in data ({name: base64}) are given to the page by DevTools
+// (Fetch.fulfillRequest), before any link.
+async function firstFrameOnly(web, browser, file, preload, link, data = {}) {
     const page = await web.watchedPage(browser);
     const cdp = await page.createCDPSession();
+    const requests = new Map();
+    const fulfilled = new Set();
+    cdp.on("Network.requestWillBeSent", (e) => requests.set(e.requestId, {url: e.request.url, bytes: 0}));
+    cdp.on("Network.responseReceived", (e) => {
+        const r = requests.get(e.requestId);
+        const headers = Object.fromEntries(Object.entries(e.response.headers).map(([k, v]) => [k.toLowerCase(), v]));
+        if (r)
+            r.coding = headers["content-encoding"] ?? "identity";
+    });
+    cdp.on("Network.loadingFinished", (e) => {
+        const r = requests.get(e.requestId);
+        if (r)
+            r.bytes = e.encodedDataLength;
+    });
+    const names = Object.keys(data);
+    if (names.length) {
+        cdp.on("Fetch.requestPaused", (e) => {
+            const name = new URL(e.request.url).pathname.replace(/^\//, "");
+            if (!Object.hasOwn(data, name)) {
+                cdp.send("Fetch.continueRequest", {requestId: e.requestId}).catch(() => {});
+                return;
+            }
+            fulfilled.add(e.request.url);
+            cdp.send("Fetch.fulfillRequest", {requestId: e.requestId, responseCode: 200, body: data[name],
+                responseHeaders: [{name: "Content-Type", value: "application/octet-stream"},
+                                  {name: "Content-Length", value: String(Buffer.byteLength(data[name], "base64"))}]})
+                .catch(() => {});
+        });
+        await cdp.send("Fetch.enable", {patterns: names.map((n) => ({urlPattern: `*/${n}`, requestStage: "Request"}))});
+    }
     await cdp.send("Network.enable");
     await cdp.send("Network.setCacheDisabled", {cacheDisabled: true});
     if (link.latency !== undefined)
@@ -292,9 +491,24 @@ async function firstFrameOnly(web, browser, file, preload, link) {
     await web.goto(page, browser.url(file), [...preload, frameCounter]);
     await web.waitFor(page, () => window.benchMeter?.snapshot().firstFrame !== null);
     const {firstFrame} = await page.evaluate(() => window.benchMeter.snapshot());
+    const html = await page.evaluate(() => performance.getEntriesByType("navigation")[0]?.responseEnd ?? null);
     await cdp.detach();
     await page.close();
-    return firstFrame;
+    let paid = 0;
+    let givenBytes = 0;
+    const codings = {};
+    for (const r of requests.values()) {
+        if (!r.url.startsWith("http"))
+            continue;
+        const name = new URL(r.url).pathname.replace(/^\//, "");
+        if (fulfilled.has(r.url)) {
+            givenBytes += Buffer.byteLength(data[name], "base64");
+            continue;
+        }
+        paid += r.bytes;
+        codings[name] = r.coding;
+    }
+    return {firstFrame, html, paid, given: givenBytes, codings};
 }
 
 async function counting(web, browser, file, preload) {
@@ -336,7 +550,7 @@ async function lighthouseRuns(dir, hasBaseline, nodePath) {
     const base = `http://127.0.0.1:${server.address().port}/`;
     const results = [];
     try {
-        for (const program of programs) {
+        for (const program of programsOf()) {
             for (const build of hasBaseline ? ["A", "B", "B", "A"] : ["A"]) {
                 const url = `${base}${build === "B" ? "baseline/" : ""}${program}.html`;
                 const profile = fs.mkdtempSync(path.join(os.tmpdir(), "viewers-lighthouse-"));
@@ -381,9 +595,8 @@ async function lighthouseRuns(dir, hasBaseline, nodePath) {
 
 // ---- The table ----
 
-const mean = (xs) => xs.reduce((a, b) => a + b, 0) / xs.length;
 function cell(values, digits, unit = "") {
-    const xs = values.filter((v) => v !== null && v !== undefined);
+    const xs = known(values);
     if (!xs.length)
         return "—";
     const f = (v) => v.toFixed(digits);
@@ -392,48 +605,126 @@ function cell(values, digits, unit = "") {
     return (f(lo) === f(hi) ? f(lo) : `${f(lo)}–${f(hi)}`) + unit;
 }
 
+// A first frame's cell: the median, and the range where there are more.
+function medianCell(values, digits, unit = "") {
+    const xs = known(values);
+    if (xs.length < 2)
+        return cell(xs, digits, unit);
+    return `${median(xs).toFixed(digits)}${unit} (${cell(xs, digits)})`;
+}
+
 // Script per frame where DevTools gives it (Chromium), else the time in the
 // page's handlers.
 const timeOf = (r) => r.scriptMs ?? r.handlerMs;
 
-// The ratio of two lists' means, "—" where either has none.
-function ratio(a, b) {
-    const [xs, ys] = [a, b].map((vs) => vs.filter((v) => v !== null && v !== undefined));
-    return xs.length && ys.length && mean(ys) !== 0 ? (mean(xs) / mean(ys)).toFixed(3) : "—";
+const ratioCell = (a, b, statistic) => {
+    const r = ratioOf(a, b, statistic);
+    return r === null ? "—" : r.toFixed(3);
+};
+
+// The engine's Accept-Encoding, and the copy the site's server sends for it.
+function codingLine(engine, offered) {
+    const {codingsTaken} = require("../../web/server/site-files.cjs");
+    const best = offered === null ? undefined : codingsTaken(new Map([["accept-encoding", [offered]]]))[0];
+    const sent = {br: "Brotli (NAME.br)", gzip: "gzip (NAME.gz)"}[best] ?? "the files as they are";
+    const note = best === "br" ? "" : offered === null ? " (not seen)" :
+        "; Brotli is not taken, so the bytes on the wire are " + (best === "gzip" ? "gzip's" : "uncompressed");
+    return `${engine} sends Accept-Encoding: ${JSON.stringify(offered)} on http://127.0.0.1; ` +
+           `the server sends ${sent}${note}`;
 }
 
-function printEngine(engine, results, hasBaseline) {
+// The limits' lines for one engine: each limit, per program, its figure and
+// PASS, over or under.
+function limitLines(engine, results) {
+    const lines = [];
+    for (const limit of limits) {
+        const judged = programsOf().map((p) => [p, judge(limit, engine, results, p)]).filter(([, j]) => j.mark);
+        if (!judged.length)
+            continue;
+        const bound = limit.ratio ? `≤ ${limit.max}× ${limit.ratio[1]}` : `≥ ${limit.min}`;
+        const shown = judged.map(([p, j]) => `${p} ${limit.ratio ? `${j.value.toFixed(3)}×` : j.value.toFixed(1)} ` +
+                                             j.mark);
+        lines.push(`  ${limit.what}, ${limit.ratio ? limit.ratio[0] : limit.build} ${bound}` +
+                   `${figures[limit.figure].first ? " (medians)" : limit.ratio ? " (means)" : " (mean)"}: ` +
+                   `${shown.join(", ")} — ${limit.why}`);
+    }
+    return lines.length ? [`${engine} limits (PASS, over or under):`, ...lines] : [];
+}
+
+// What each build paid on the emulated slow link, in its last round.
+function linkLine(results, program, build) {
+    const r = results.filter((x) => x.program === program && x.build === build && x.slowCodings).at(-1);
+    if (!r)
+        return null;
+    const files = Object.entries(r.slowCodings).map(([name, coding]) => `${name} (${coding})`).join(", ");
+    return `  ${build} on the slow link: ${r.slowPaid} bytes paid (${files})` +
+           (r.slowGiven ? `; ${r.slowGiven} bytes given by DevTools off the link` : "");
+}
+
+function printEngine(engine, {acceptEncoding: offered, rounds, results}, hasBaseline) {
     const builds = ["A", "S", "B", "H", "C"].filter((b) => results.some((r) => r.build === b));
+    // [label, figure, digits, unit, compared: the ratios of means or (first
+    // frames) of medians, or none]
     const rows = [
-        ["script per frame (DevTools)", (r) => r.scriptMs, 2, " ms", true],
-        ["main-thread tasks per frame (DevTools)", (r) => r.taskMs, 2, " ms", true],
-        ["time in the handlers per frame", (r) => r.handlerMs, 2, " ms", true],
-        ["time inside WebGL's draws per frame", (r) => r.drawMs, 2, " ms", true],
+        ["script per frame (DevTools)", (r) => r.scriptMs, 2, " ms", mean],
+        ["main-thread tasks per frame (DevTools)", (r) => r.taskMs, 2, " ms", mean],
+        ["time in the handlers per frame", (r) => r.handlerMs, 2, " ms", mean],
+        ["time inside WebGL's draws per frame", (r) => r.drawMs, 2, " ms", mean],
         // Where the engine draws inside its draw calls (WebKit on llvmpipe),
         // the handlers' time holds the drawing; without it, the script's.
         ["the handlers beyond WebGL's draws", (r) => (r.handlerMs === null ? null : r.handlerMs - r.drawMs),
-         2, " ms", true],
-        ["WebGL calls per frame", (r) => r.calls, 0, "", false],
-        ["draws per frame", (r) => r.draws, 0, "", false],
-        ["bytes uploaded per frame", (r) => r.bytes, 0, "", false],
-        ...throttlings.map((t) => [`frames per second at ${t}x`, (r) => r.fps[t], 1, "", false]),
-        ["first frame after navigation, warm", (r) => r.firstFrame, 0, " ms", true],
-        ["first frame after navigation, cold", (r) => r.coldFrame, 0, " ms", true],
-        ["first frame on a slow link (40 ms, 10 Mbit/s), cold", (r) => r.slowFrame, 0, " ms", true],
-        ["page weight", (r) => r.weight, 0, " bytes", false],
+         2, " ms", mean],
+        ["WebGL calls per frame", (r) => r.calls, 0, "", null],
+        ["draws per frame", (r) => r.draws, 0, "", null],
+        ["bytes uploaded per frame", (r) => r.bytes, 0, "", null],
+        ...throttlings.map((t) => [`frames per second at ${t}x`, (r) => r.fps[t], 1, "", null]),
+        ["first frame after navigation, warm", (r) => r.firstFrame, 0, " ms", median],
+        ["first frame after navigation, cold", (r) => r.coldFrame, 0, " ms", median],
+        ["first frame on a slow link (40 ms, 10 Mbit/s), cold", (r) => r.slowFrame, 0, " ms", median],
+        ["the HTML's arrival, cold", (r) => r.coldHtml, 0, " ms", median],
+        ["the HTML's arrival on the slow link", (r) => r.slowHtml, 0, " ms", median],
+        // The first frame's wait beyond the HTML: where the data file DevTools
+        // gives on the slow link is not throttled, C's is about its cold one.
+        ["first frame beyond the HTML, cold", (r) => r.coldFrame - r.coldHtml, 0, " ms", median],
+        ["first frame beyond the HTML, slow link", (r) => r.slowFrame - r.slowHtml, 0, " ms", median],
+        ["page weight (the files' sizes)", (r) => r.weight, 0, " bytes", null],
+        ["page weight on the wire (the bodies as sent)", (r) => r.wire, 0, " bytes", null],
+        ["bytes paid on the slow link", (r) => r.slowPaid, 0, " bytes", null],
     ];
     // Against the same page drawn by hand (H) and the bare canvas drawn by
     // hand (C), and A against B.
     const ratios = [["A", "H"], ["A", "C"], ["H", "C"], ...builds.filter((b) => b === "S" || b === "B").map((b) => [b, "H"]),
                     ...(hasBaseline ? builds.filter((b) => b === "A" || b === "S").map((b) => [b, "B"]) : [])];
-    const lines = [];
-    for (const program of programs) {
+    const lines = [codingLine(engine, offered),
+                   `${engine}: ${rounds} round${rounds === 1 ? "" : "s"}; first frames as median (range), ` +
+                   "their ratios of medians; the figures a frame as range, their ratios of means"];
+    for (const program of programsOf()) {
         lines.push(`${engine} ${program}` + builds.map((b) => ` | ${b}`).join("") +
                    ratios.map(([a, b]) => ` | ${a} / ${b}`).join(""));
         const of = (b, get) => results.filter((r) => r.program === program && r.build === b).map(get);
         for (const [label, get, digits, unit, compared] of rows) {
-            lines.push(`  ${label}` + builds.map((b) => ` | ${cell(of(b, get), digits, unit)}`).join("") +
-                       ratios.map(([a, b]) => ` | ${compared ? ratio(of(a, get), of(b, get)) : ""}`).join(""));
+            if (!builds.some((b) => known(of(b, get)).length))
+                continue;
+            const shown = compared === median ? medianCell : cell;
+            lines.push(`  ${label}` + builds.map((b) => ` | ${shown(of(b, get), digits, unit)}`).join("") +
+                       ratios.map(([a, b]) => ` | ${compared ? ratioCell(of(a, get), of(b, get), compared) : ""}`)
+                           .join(""));
+        }
+        lines.push(...builds.map((b) => linkLine(results, program, b)).filter(Boolean));
+        // DevTools' giving of the data file: C's wait beyond the HTML on the
+        // slow link against its cold one, where the file comes from the
+        // server, and what the file would take on the link.
+        const bare = results.filter((r) => r.program === program && r.build === "C" && r.slowGiven);
+        if (bare.length) {
+            const beyond = (get, html) => median(known(bare.map((r) => get(r) - html(r))));
+            const slow = beyond((r) => r.slowFrame, (r) => r.slowHtml);
+            const cold = beyond((r) => r.coldFrame, (r) => r.coldHtml);
+            const onLink = bare[0].slowGiven / slowLink.downloadThroughput * 1000 + slowLink.latency;
+            lines.push(`  the data file given off the link: C's first frame beyond the HTML ${slow.toFixed(0)} ms ` +
+                       `on the slow link, ${cold.toFixed(0)} ms cold (the file from the server); on the link the ` +
+                       `file would take about ${onLink.toFixed(0)} ms more, so it was not throttled, and DevTools' ` +
+                       `giving it cost about ${(slow - cold).toFixed(0)} ms, which H's and C's slow-link first ` +
+                       "frames hold and A's does not");
         }
     }
     const only = results.filter((r) => r.program === "webgl-only");
@@ -441,6 +732,7 @@ function printEngine(engine, results, hasBaseline) {
                `(or handlers) and ${cell(only.map((r) => r.taskMs), 2, " ms")} of tasks a frame; frames per second ` +
                throttlings.map((t) => `at ${t}x ${cell(only.map((r) => r.fps[t]), 1)}`).join(", ") +
                `; first frame ${cell(only.map((r) => r.firstFrame), 0, " ms")}`);
+    lines.push(...limitLines(engine, results));
     console.log(lines.join("\n"));
 }
 
@@ -458,7 +750,7 @@ function printLighthouse(results, hasBaseline) {
         ["unused script", (r) => r.unusedJs, 0, " bytes"], ["bytes in all", (r) => r.totalBytes, 0, " bytes"],
     ];
     const lines = [`Lighthouse ${results[0].version}, mobile, in Chromium`];
-    for (const program of programs) {
+    for (const program of programsOf()) {
         lines.push(`lighthouse ${program}` + builds.map((b) => ` | ${b}`).join(""));
         for (const [label, get, digits, unit] of rows) {
             lines.push(`  ${label}` + builds.map((b) => ` | ${cell(results.filter(
@@ -472,7 +764,7 @@ function printLighthouse(results, hasBaseline) {
 
 function parse(argv) {
     const options = {baseline: null, engines: ["chromium", "chromium-software", "firefox", "webkit"],
-                     drawing: ["webgl", "software"], lighthouse: true};
+                     drawing: ["webgl", "software"], rounds: 1, lighthouse: true};
     for (let i = 0; i < argv.length; ++i) {
         if (argv[i] === "--baseline" && i + 1 < argv.length)
             options.baseline = path.resolve(argv[++i]);
@@ -480,6 +772,8 @@ function parse(argv) {
             options.engines = argv[++i].split(",");
         else if (argv[i] === "--drawing" && i + 1 < argv.length)
             options.drawing = argv[++i].split(",");
+        else if (argv[i] === "--rounds" && i + 1 < argv.length && /^[1-9][0-9]*$/.test(argv[i + 1]))
+            options.rounds = Number(argv[++i]);
         else if (argv[i] === "--no-lighthouse")
             options.lighthouse = false;
         else
@@ -494,7 +788,7 @@ function parse(argv) {
 async function main() {
     if (process.env.WEB_BENCH_ENGINE) {
         const results = await measureEngine(process.env.WEB_BENCH_BASELINE === "1",
-                                            process.env.WEB_BENCH_SOFTWARE === "1");
+                                            process.env.WEB_BENCH_SOFTWARE === "1", Number(process.env.WEB_BENCH_ROUNDS));
         fs.writeFileSync(process.env.WEB_BENCH_OUT, JSON.stringify(results));
         return;
     }
@@ -534,6 +828,7 @@ async function main() {
             const env = {...process.env, WEB_ENGINE: driven, WEB_SITE: dir, NODE_PATH: nodePath, VIEWERS_FACTS: tables,
                          WEB_BENCH_ENGINE: engine, WEB_BENCH_BASELINE: hasBaseline ? "1" : "0",
                          WEB_BENCH_SOFTWARE: options.drawing.includes("software") ? "1" : "0",
+                         WEB_BENCH_ROUNDS: String(options.rounds),
                          WEB_BENCH_OUT: out};
             const {status, error} = spawnSync(command[0], command.slice(1), {env, stdio: "inherit"});
             if (error || status !== 0)
@@ -547,7 +842,11 @@ async function main() {
     }
 }
 
-main().catch((e) => {
-    console.error(`bench: ${e.message}`);
-    process.exit(1);
-});
+module.exports = {limits, median, mean, ratioOf, judge, inRounds, placeWithCopies, parse, printEngine};
+
+if (require.main === module) {
+    main().catch((e) => {
+        console.error(`bench: ${e.message}`);
+        process.exit(1);
+    });
+}

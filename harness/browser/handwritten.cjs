@@ -151,11 +151,12 @@ function inViewerPage(program, html, script) {
     return without.replace("</body>", `<script>\n${script}\n</script>\n</body>`);
 }
 
-// Records the program's calls in its page and writes its hand-written pages
-// (hand-NAME.html in the viewer page's markup, bare-NAME.html on a bare
-// canvas) into the site's folder dir; resolves with its draws and calls a
-// frame.
-async function writeHandwritten(web, browser, dir, program) {
+// Records the program's calls in its page, served from the site's folder
+// dir, and makes its hand-written pages (hand-NAME.html in the viewer
+// page's markup, bare-NAME.html on a bare canvas) and their data file
+// (hand-NAME.bin); resolves with them as files ({name: bytes}, for the
+// caller to place in the site) and its draws and calls a frame.
+async function makeHandwritten(web, browser, dir, program) {
     const page = await web.watchedPage(browser);
     await web.goto(page, browser.url(`${program}.html`), [glRecorder]);
     // The frames that drew: one without a posted redisplay makes no calls.
@@ -171,11 +172,13 @@ async function writeHandwritten(web, browser, dir, program) {
     if (names(1) !== names(2))
         throw new Error(`${program}: the module's second and third frames make different calls`);
     const made = handwrittenPage(program, record);
-    fs.writeFileSync(path.join(dir, `bare-${program}.html`), made.html);
-    fs.writeFileSync(path.join(dir, `hand-${program}.html`), inViewerPage(program, fs.readFileSync(
-        path.join(dir, `${program}.html`), "utf8"), made.script));
-    fs.writeFileSync(path.join(dir, `hand-${program}.bin`), made.bin);
-    return {draws: made.draws, calls: made.calls};
+    const files = {
+        [`bare-${program}.html`]: Buffer.from(made.html),
+        [`hand-${program}.html`]: Buffer.from(inViewerPage(program, fs.readFileSync(
+            path.join(dir, `${program}.html`), "utf8"), made.script)),
+        [`hand-${program}.bin`]: made.bin,
+    };
+    return {files, draws: made.draws, calls: made.calls};
 }
 
-module.exports = {glRecorder, handwrittenPage, inViewerPage, writeHandwritten};
+module.exports = {glRecorder, handwrittenPage, inViewerPage, makeHandwritten};

@@ -1,0 +1,122 @@
+// The browser benchmark's pure parts (harness/browser/bench.cjs): medians and
+// ratios, the order of the rounds, the limits' judgement, its arguments, and
+// the hand-written pages placed in the staged site with compressed copies.
+"use strict";
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+const zlib = require("node:zlib");
+const {describe, test} = require("node:test");
+
+const bench = require("../../harness/browser/bench.cjs");
+const where = "harness/browser/bench.cjs";
+
+describe("medians and ratios", () => {
+    // [case, values, median], worked out by hand.
+    const medians = [
+        ["odd count, unsorted", [3, 1, 2], 2],
+        ["even count: the middle two's mean", [4, 1, 3, 2], 2.5],
+        ["one value", [37], 37],
+        ["none", [], null],
+    ];
+    for (const [name, values, expected] of medians)
+        test(`median: ${name}`, () => assert.equal(bench.median(values), expected, `median of ${values} (${where})`));
+
+    test("a ratio of means or of medians, missing values left out", () => {
+        assert.equal(bench.ratioOf([1, 3, null], [2]), 1);
+        // Medians 40 and 50; the means would give 45.33 / 50.
+        assert.equal(bench.ratioOf([37, 59, 40], [50, undefined], bench.median), 0.8);
+    });
+
+    test("no ratio where either side has no value or the second is 0", () => {
+        assert.equal(bench.ratioOf([], [2]), null);
+        assert.equal(bench.ratioOf([1], [null]), null);
+        assert.equal(bench.ratioOf([1], [0]), null);
+    });
+});
+
+test("rounds repeat the order given", () => {
+    assert.deepEqual(bench.inRounds(["A", "H", "C", "C", "H", "A"], 2),
+                     ["A", "H", "C", "C", "H", "A", "A", "H", "C", "C", "H", "A"]);
+    assert.deepEqual(bench.inRounds(["A", "S", "S", "A"], 1), ["A", "S", "S", "A"]);
+});
+
+describe("the limits", () => {
+    const limit = (figure, build) => {
+        const found = bench.limits.find((l) => l.figure === figure && (!build || l.build === build));
+        assert.ok(found, `no limit on ${figure} ${build ?? ""} in ${where}`);
+        assert.ok(found.why, `the limit on ${figure} gives no reason (${where})`);
+        return found;
+    };
+    const row = (build, fields) => ({program: "p", build, ...fields});
+    const results = [
+        // First frames: A's median 62 against H's 57 is 1.088 (PASS), though
+        // A's mean 74 against H's 56.67 is 1.306.
+        row("A", {firstFrame: 60, slowFrame: 230, scriptMs: 0.15, fps: {6: 59.9}}),
+        row("A", {firstFrame: 100, slowFrame: 220, scriptMs: 0.15, fps: {6: 59.8}}),
+        row("A", {firstFrame: 62, slowFrame: 210, scriptMs: 0.15, fps: {6: 59.0}}),
+        row("H", {firstFrame: 55, slowFrame: 150, scriptMs: 0.1, fps: {6: 60}}),
+        row("H", {firstFrame: 58, slowFrame: 160, scriptMs: 0.1, fps: {6: 60}}),
+        row("H", {firstFrame: 57, slowFrame: 155, scriptMs: 0.1, fps: {6: 60}}),
+        row("S", {firstFrame: 70, fps: {6: 57.9}}),
+        row("S", {firstFrame: 70, fps: {6: 58.0}}),
+    ];
+    // [case, figure, build, engine, value, mark]
+    const cases = [
+        ["a first frame by its medians", "firstFrame", undefined, "chromium", 62 / 57, "PASS"],
+        ["a first frame over its limit", "slowFrame", undefined, "chromium", 220 / 155, "over"],
+        ["script a frame by its means: 1.5× against its 1.4", "scriptMs", undefined, "chromium", 1.5, "over"],
+        ["a limit for another engine", "scriptMs", undefined, "firefox", null, null],
+        ["a figure not measured", "handlerMs", undefined, "firefox", null, null],
+        ["fps below its minimum", "fps6", "S", "chromium", 57.95, "under"],
+        ["fps at 59.57, within the half frame allowed", "fps6", "A", "chromium", 59.566666666666666, "PASS"],
+    ];
+    for (const [name, figure, build, engine, value, mark] of cases) {
+        test(name, () => {
+            const judged = bench.judge(limit(figure, build), engine, results, "p");
+            assert.equal(judged.mark, mark, `${figure} ${build ?? ""} in ${engine}: ${JSON.stringify(judged)}`);
+            if (value === null)
+                assert.equal(judged.value, null);
+            else
+                assert.ok(Math.abs(judged.value - value) < 1e-9, `${figure}: ${judged.value}, expected ${value}`);
+        });
+    }
+
+    test("the limits stated for the viewer pages", () => {
+        const shown = Object.fromEntries(bench.limits.map((l) => [`${l.figure} ${l.build ?? l.ratio.join("/")}`,
+                                                                  l.max ?? l.min]));
+        assert.deepEqual(shown, {"firstFrame A/H": 1.1, "slowFrame A/H": 1.1, "scriptMs A/H": 1.4, "taskMs A/H": 1.1,
+                                 "handlerMs A/H": 1.4, "fps6 S": 58, "fps6 A": 59.5}, `the limits table in ${where}`);
+    });
+});
+
+test("the arguments: --rounds takes a count of 1 or more, 1 without it", () => {
+    assert.equal(bench.parse([]).rounds, 1);
+    assert.equal(bench.parse(["--rounds", "3", "--no-lighthouse"]).rounds, 3);
+    for (const bad of [["--rounds", "0"], ["--rounds", "x"], ["--rounds"], ["--rounds", "-2"]])
+        assert.equal(bench.parse(bad), null, `${bad.join(" ")} should be refused`);
+});
+
+test("hand-written pages are placed with fresh compressed copies, the data file with none", (t) => {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "bench-test-"));
+    t.after(() => fs.rmSync(dir, {recursive: true, force: true}));
+    // An earlier run's copy, stale, and one of a page now too small to
+    // compress, which must go too.
+    fs.writeFileSync(path.join(dir, "hand-p.html.br"), "stale");
+    fs.writeFileSync(path.join(dir, "tiny.html.gz"), "stale");
+    const html = `<!DOCTYPE html>\n<title>p</title>\n${"<p>the same line again</p>\n".repeat(200)}`;
+    const bin = Buffer.from(Array.from({length: 4096}, (_, i) => i % 7));
+    bench.placeWithCopies(dir, {"hand-p.html": Buffer.from(html), "hand-p.bin": bin, "tiny.html": Buffer.from("x")});
+    assert.equal(fs.readFileSync(path.join(dir, "hand-p.html"), "utf8"), html);
+    assert.equal(zlib.brotliDecompressSync(fs.readFileSync(path.join(dir, "hand-p.html.br"))).toString(), html);
+    assert.equal(zlib.gunzipSync(fs.readFileSync(path.join(dir, "hand-p.html.gz"))).toString(), html);
+    assert.deepEqual(fs.readFileSync(path.join(dir, "hand-p.bin")), bin);
+    const left = fs.readdirSync(dir).sort();
+    assert.deepEqual(left, ["hand-p.bin", "hand-p.html", "hand-p.html.br", "hand-p.html.gz", "tiny.html"],
+                     "the data file and a page too small to compress have no copies");
+    // The server sends no copy older than its file.
+    const mtime = (name) => fs.statSync(path.join(dir, name)).mtimeMs;
+    for (const copy of ["hand-p.html.br", "hand-p.html.gz"])
+        assert.ok(mtime(copy) >= mtime("hand-p.html"), `${copy} is older than hand-p.html`);
+});
