@@ -1,4 +1,4 @@
-// The browser benchmark's pure parts (harness/browser/bench.cjs): medians and
+// The browser benchmark's pure parts (harness/browser/bench*.cjs): medians and
 // ratios, the order of the rounds, the limits' judgement, its arguments, and
 // the hand-written pages placed in the staged site with compressed copies.
 "use strict";
@@ -9,8 +9,11 @@ const path = require("node:path");
 const zlib = require("node:zlib");
 const {describe, test} = require("node:test");
 
-const bench = require("../../harness/browser/bench.cjs");
-const where = "harness/browser/bench.cjs";
+const {parse} = require("../../harness/browser/bench.cjs");
+const {limits, median, ratioOf, judge} = require("../../harness/browser/bench-limits.cjs");
+const {inRounds} = require("../../harness/browser/bench-measure.cjs");
+const {placeWithCopies} = require("../../harness/browser/bench-site.cjs");
+const where = "harness/browser/bench-limits.cjs";
 
 describe("medians and ratios", () => {
     // [case, values, median], worked out by hand.
@@ -21,30 +24,30 @@ describe("medians and ratios", () => {
         ["none", [], null],
     ];
     for (const [name, values, expected] of medians)
-        test(`median: ${name}`, () => assert.equal(bench.median(values), expected, `median of ${values} (${where})`));
+        test(`median: ${name}`, () => assert.equal(median(values), expected, `median of ${values} (${where})`));
 
     test("a ratio of means or of medians, missing values left out", () => {
-        assert.equal(bench.ratioOf([1, 3, null], [2]), 1);
+        assert.equal(ratioOf([1, 3, null], [2]), 1);
         // Medians 40 and 50; the means would give 45.33 / 50.
-        assert.equal(bench.ratioOf([37, 59, 40], [50, undefined], bench.median), 0.8);
+        assert.equal(ratioOf([37, 59, 40], [50, undefined], median), 0.8);
     });
 
     test("no ratio where either side has no value or the second is 0", () => {
-        assert.equal(bench.ratioOf([], [2]), null);
-        assert.equal(bench.ratioOf([1], [null]), null);
-        assert.equal(bench.ratioOf([1], [0]), null);
+        assert.equal(ratioOf([], [2]), null);
+        assert.equal(ratioOf([1], [null]), null);
+        assert.equal(ratioOf([1], [0]), null);
     });
 });
 
 test("rounds repeat the order given", () => {
-    assert.deepEqual(bench.inRounds(["A", "H", "C", "C", "H", "A"], 2),
+    assert.deepEqual(inRounds(["A", "H", "C", "C", "H", "A"], 2),
                      ["A", "H", "C", "C", "H", "A", "A", "H", "C", "C", "H", "A"]);
-    assert.deepEqual(bench.inRounds(["A", "S", "S", "A"], 1), ["A", "S", "S", "A"]);
+    assert.deepEqual(inRounds(["A", "S", "S", "A"], 1), ["A", "S", "S", "A"]);
 });
 
 describe("the limits", () => {
     const limit = (figure, build) => {
-        const found = bench.limits.find((l) => l.figure === figure && (!build || l.build === build));
+        const found = limits.find((l) => l.figure === figure && (!build || l.build === build));
         assert.ok(found, `no limit on ${figure} ${build ?? ""} in ${where}`);
         assert.ok(found.why, `the limit on ${figure} gives no reason (${where})`);
         return found;
@@ -74,7 +77,7 @@ describe("the limits", () => {
     ];
     for (const [name, figure, build, engine, value, mark] of cases) {
         test(name, () => {
-            const judged = bench.judge(limit(figure, build), engine, results, "p");
+            const judged = judge(limit(figure, build), engine, results, "p");
             assert.equal(judged.mark, mark, `${figure} ${build ?? ""} in ${engine}: ${JSON.stringify(judged)}`);
             if (value === null)
                 assert.equal(judged.value, null);
@@ -84,7 +87,7 @@ describe("the limits", () => {
     }
 
     test("the limits stated for the viewer pages", () => {
-        const shown = Object.fromEntries(bench.limits.map((l) => [`${l.figure} ${l.build ?? l.ratio.join("/")}`,
+        const shown = Object.fromEntries(limits.map((l) => [`${l.figure} ${l.build ?? l.ratio.join("/")}`,
                                                                   l.max ?? l.min]));
         assert.deepEqual(shown, {"firstFrame A/H": 1.1, "slowFrame A/H": 1.1, "scriptMs A/H": 1.4, "taskMs A/H": 1.1,
                                  "handlerMs A/H": 1.4, "fps6 S": 58, "fps6 A": 59.5}, `the limits table in ${where}`);
@@ -92,10 +95,10 @@ describe("the limits", () => {
 });
 
 test("the arguments: --rounds takes a count of 1 or more, 1 without it", () => {
-    assert.equal(bench.parse([]).rounds, 1);
-    assert.equal(bench.parse(["--rounds", "3", "--no-lighthouse"]).rounds, 3);
+    assert.equal(parse([]).rounds, 1);
+    assert.equal(parse(["--rounds", "3", "--no-lighthouse"]).rounds, 3);
     for (const bad of [["--rounds", "0"], ["--rounds", "x"], ["--rounds"], ["--rounds", "-2"]])
-        assert.equal(bench.parse(bad), null, `${bad.join(" ")} should be refused`);
+        assert.equal(parse(bad), null, `${bad.join(" ")} should be refused`);
 });
 
 test("hand-written pages are placed with fresh compressed copies, the data file with none", (t) => {
@@ -107,7 +110,7 @@ test("hand-written pages are placed with fresh compressed copies, the data file 
     fs.writeFileSync(path.join(dir, "tiny.html.gz"), "stale");
     const html = `<!DOCTYPE html>\n<title>p</title>\n${"<p>the same line again</p>\n".repeat(200)}`;
     const bin = Buffer.from(Array.from({length: 4096}, (_, i) => i % 7));
-    bench.placeWithCopies(dir, {"hand-p.html": Buffer.from(html), "hand-p.bin": bin, "tiny.html": Buffer.from("x")});
+    placeWithCopies(dir, {"hand-p.html": Buffer.from(html), "hand-p.bin": bin, "tiny.html": Buffer.from("x")});
     assert.equal(fs.readFileSync(path.join(dir, "hand-p.html"), "utf8"), html);
     assert.equal(zlib.brotliDecompressSync(fs.readFileSync(path.join(dir, "hand-p.html.br"))).toString(), html);
     assert.equal(zlib.gunzipSync(fs.readFileSync(path.join(dir, "hand-p.html.gz"))).toString(), html);
