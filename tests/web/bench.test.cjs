@@ -1,6 +1,7 @@
 // The browser benchmark's pure parts (harness/browser/bench*.cjs): medians and
-// ratios, the order of the rounds, the limits' judgement, its arguments, and
-// the hand-written pages placed in the staged site with compressed copies.
+// ratios, the order of the rounds, the limits' judgement, the table's cells,
+// its arguments, and the hand-written pages placed in the staged site with
+// compressed copies.
 "use strict";
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
@@ -13,6 +14,7 @@ const {parse} = require("../../harness/browser/bench.cjs");
 const {limits, median, ratioOf, judge} = require("../../harness/browser/bench-limits.cjs");
 const {inRounds} = require("../../harness/browser/bench-measure.cjs");
 const {placeWithCopies} = require("../../harness/browser/bench-site.cjs");
+const {cell, medianCell} = require("../../harness/browser/bench-table.cjs");
 const where = "harness/browser/bench-limits.cjs";
 
 describe("medians and ratios", () => {
@@ -92,6 +94,21 @@ describe("the limits", () => {
         assert.deepEqual(shown, {"firstFrame A/H": 1.1, "slowFrame A/H": 1.1, "scriptMs A/H": 1.4, "taskMs A/H": 1.1,
                                  "handlerMs A/H": 1.4, "fps6 S": 58, "fps6 A": 59.5}, `the limits table in ${where}`);
     });
+});
+
+describe("the table's cells", () => {
+    // [case, cell, values, digits, unit, shown], worked out by hand.
+    const cells = [
+        ["one value", cell, [2, 2.001], 1, "", "2.0"],
+        ["a range, low to high", cell, [1.236, 1.234], 2, " ms", "1.23–1.24 ms"],
+        ["no value: missing ones left out", cell, [null, undefined, NaN], 0, " ms", "—"],
+        ["a first frame: the median, then the range", medianCell, [30, 10, 20], 0, " ms", "20 ms (10–30)"],
+        ["a first frame measured once: the value alone", medianCell, [5, null], 0, " ms", "5 ms"],
+    ];
+    for (const [name, shown, values, digits, unit, expected] of cells) {
+        test(name, () => assert.equal(shown(values, digits, unit), expected,
+                                      `${shown.name}(${values}) (harness/browser/bench-table.cjs)`));
+    }
 });
 
 test("the arguments: --rounds takes a count of 1 or more, 1 without it", () => {
