@@ -1,4 +1,4 @@
-/* The store of kept shapes: a hash table of keys (open addressing)
+/* The store of kept shapes: a hash table of keys (FNV-1a, open addressing)
  * over pieces of vertices in one array, and the quadrics' state. */
 #include "shape_store.h"
 
@@ -21,25 +21,12 @@ void storeRelease(ShapeStore *s)
     storeInit(s);
 }
 
-/* A key's hash, a word a step (every kept shape is looked up each frame):
- * each word multiplied in and folded down, and murmur3's last mixing, so
- * that the table's low bits hear every byte. */
 static uint32_t hashOf(const ShapeKey *key)
 {
-    _Static_assert(sizeof *key % sizeof(uint32_t) == 0, "a key is whole words");
-    const unsigned char *b = (const unsigned char *)key;
+    const uint8_t *b = (const uint8_t *)key;
     uint32_t h = 2166136261u;
-    for (size_t i = 0; i < sizeof *key; i += sizeof(uint32_t)) {
-        uint32_t w;
-        memcpy(&w, b + i, sizeof w);
-        h = (h ^ w) * 0x9E3779B1u;
-        h ^= h >> 15;
-    }
-    h ^= h >> 16;
-    h *= 0x85EBCA6Bu;
-    h ^= h >> 13;
-    h *= 0xC2B2AE35u;
-    h ^= h >> 16;
+    for (size_t i = 0; i < sizeof *key; ++i)
+        h = (h ^ b[i]) * 16777619u;
     return h;
 }
 
