@@ -1,6 +1,7 @@
 // The browser build's plan of a frame's draws (web/gl/draw_plan.c), on the
 // desktop: which runs become one draw, the chunks of matrices, each vertex's
-// slot, and when a plan made for one frame still draws the next.
+// slot, when a plan made for one frame still draws the next, and the
+// comparison of bytes it makes that judgement with.
 #include "web/gl/draw_plan.h"
 
 #include <GL/gl.h>
@@ -238,3 +239,29 @@ TEST(DrawPlan, FitsTheNextFrameUntilItsRunsVerticesOrStoreDiffer)
 }
 
 } // namespace
+
+// The layer's comparison a word at a time answers as memcmp does: for every
+// size up to three words and a half, the same bytes are the same, and one
+// byte changed anywhere (in a whole word or in the tail) is not; unaligned
+// starts too.
+TEST(DrawPlan, ComparesBytesAsMemcmpDoesAtEverySizeAndPlace)
+{
+    for (size_t offset = 0; offset < 2; ++offset) {
+        for (size_t size = 0; size <= 28; ++size) {
+            unsigned char a[40] = {}, b[40] = {};
+            for (size_t i = 0; i < size; ++i)
+                a[offset + i] = b[offset + i] = static_cast<unsigned char>(i * 37 + 1);
+            EXPECT_EQ(sameBytes(a + offset, b + offset, size), 1)
+                << size << " like bytes at offset " << offset << " (" << where << ")";
+            for (size_t at = 0; at < size; ++at) {
+                b[offset + at] ^= 0x80;
+                EXPECT_EQ(sameBytes(a + offset, b + offset, size), 0)
+                    << size << " bytes, byte " << at << " changed, at offset " << offset << " (" << where << ")";
+                b[offset + at] ^= 0x80;
+            }
+            b[offset + size] = 0xFF; // beyond the size: not compared
+            EXPECT_EQ(sameBytes(a + offset, b + offset, size), 1)
+                << size << " bytes and a differing byte after them (" << where << ")";
+        }
+    }
+}

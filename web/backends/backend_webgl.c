@@ -1,4 +1,5 @@
-/* The WebGL backend: one program whose matrices are an array of uniforms,
+/* The WebGL backend: one program whose matrices are an array of uniforms
+ * (its shaders in backend_webgl.js.in, begun when the page makes the context),
  * the plan's vertices and indices in two buffers bound once, and each
  * frame's calls queued in the module's memory and made in one step into
  * JavaScript (each step costs more than the call it makes). */
@@ -14,34 +15,13 @@
 
 /* backend_webgl.js.in */
 extern void webglPlayCalls(const void *words, size_t count);
-extern int webglMakeProgram(const char *vertexSource, const char *fragmentSource, int slots);
+/* The layer's program, begun when the page made the context, or now;
+ * returns the matrices' slots, 0 where the context is lost. */
+extern int webglMakeProgram(void);
 enum { PROGRAM_READY, PROGRAM_REJECTED, CONTEXT_LOST };
 extern int webglProgramReady(char *why, size_t size);
 /* The page told why nothing more is drawn, and the module stopped. */
 extern void layerStopped(const char *why);
-
-/* The vertex's matrix is one of an array, named by the vertex's slot. */
-static const char *vertexShader =
-    "attribute vec3 position;\n"
-    "attribute vec4 colour;\n"
-    "attribute float slot;\n"
-    "uniform mat4 transforms[SLOTS];\n"
-    "uniform float pointSize;\n"
-    "varying vec4 shade;\n"
-    "void main() {\n"
-    "    gl_Position = transforms[int(slot)] * vec4(position, 1.0);\n"
-    "    gl_PointSize = pointSize;\n"
-    "    shade = colour;\n"
-    "}\n";
-
-static const char *fragmentShader =
-    "precision mediump float;\n"
-    "varying vec4 shade;\n"
-    "void main() {\n"
-    "    gl_FragColor = shade;\n"
-    "}\n";
-
-enum { MOST_SLOTS = 64 };
 
 typedef union {
     int32_t i;
@@ -94,18 +74,10 @@ static void prepare(void)
      * paint, so this is answered at once. */
     gpu.wideIndices = emscripten_webgl_enable_extension(emscripten_webgl_get_current_context(),
                                                         "OES_element_index_uint");
-    /* Four uniform vectors a matrix, some kept for the point size; WebGL
-     * gives at least 128. */
-    GLint vectors = 128;
-    glGetIntegerv(GL_MAX_VERTEX_UNIFORM_VECTORS, &vectors);
-    gpu.slots = (vectors - 4) / 4;
-    if (gpu.slots > MOST_SLOTS)
-        gpu.slots = MOST_SLOTS;
-    if (gpu.slots < 1)
-        gpu.slots = 1;
     /* Its shaders and program are the JavaScript's, which checks each
-     * object WebGL gives: a lost context gives none. */
-    webglMakeProgram(vertexShader, fragmentShader, gpu.slots);
+     * object WebGL gives: a lost context gives none, and draws nothing. */
+    const slots = webglMakeProgram();
+    gpu.slots = slots > 0 ? slots : 1;
     glGenBuffers(1, &gpu.vertexBuffer);
     glGenBuffers(1, &gpu.indexBuffer);
     glGenBuffers(1, &gpu.scratchBuffer);

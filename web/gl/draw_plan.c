@@ -24,6 +24,24 @@ void *growArray(void *array, size_t *capacity, size_t needed, size_t size)
     return grown;
 }
 
+int sameBytes(const void *a, const void *b, size_t size)
+{
+    const unsigned char *p = a, *q = b;
+    size_t i = 0;
+    for (; i + sizeof(uint64_t) <= size; i += sizeof(uint64_t)) {
+        uint64_t x, y;
+        memcpy(&x, p + i, sizeof x);
+        memcpy(&y, q + i, sizeof y);
+        if (x != y)
+            return 0;
+    }
+    for (; i < size; ++i) {
+        if (p[i] != q[i])
+            return 0;
+    }
+    return 1;
+}
+
 /* Two runs that the same plan draws: the clear colour and mask are read
  * when the frame is drawn. */
 static int sameRun(const Run *a, const Run *b)
@@ -38,8 +56,8 @@ static int sameRun(const Run *a, const Run *b)
 static int sameVertices(const Vertices *a, const Vertices *b)
 {
     return a->count == b->count && a->indexCount == b->indexCount &&
-        (a->count == 0 || memcmp(a->v, b->v, a->count * sizeof(Vertex)) == 0) &&
-        (a->indexCount == 0 || memcmp(a->index, b->index, a->indexCount * sizeof(uint32_t)) == 0);
+        (a->count == 0 || sameBytes(a->v, b->v, a->count * sizeof(Vertex))) &&
+        (a->indexCount == 0 || sameBytes(a->index, b->index, a->indexCount * sizeof(uint32_t)));
 }
 
 int planFits(const Plan *plan, const Run *runs, size_t runCount, const Vertices *frameVertices,

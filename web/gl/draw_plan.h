@@ -86,6 +86,11 @@ typedef struct {
  * capacity doubles from 1024; ends the program if memory is out. */
 void *growArray(void *array, size_t *capacity, size_t needed, size_t size);
 
+/* Whether size bytes at a and b are the same (memcmp's answer of 0), eight
+ * bytes a step: the module's C library compares a byte a step, and the
+ * layer compares each frame with the last. */
+int sameBytes(const void *a, const void *b, size_t size);
+
 /* Whether the plan draws these runs: the same runs, but for their clear
  * colours and masks, over the same frame vertices and the same store (its
  * generation changes whenever stored vertices are dropped). */

@@ -41,7 +41,7 @@ static Shape *lookup(ShapeStore *s, const ShapeKey *key)
             shape->key = *key;
             return shape;
         }
-        if (memcmp(&shape->key, key, sizeof *key) == 0)
+        if (sameBytes(&shape->key, key, sizeof *key))
             return shape;
     }
     return NULL;

@@ -3,7 +3,7 @@
 "use strict";
 
 // What the browser offers the canvas, asked for a WebGL context with the
-// given attributes: {webgl: true} (the canvas keeps that context), or
+// given attributes: {webgl: true, context} (the canvas keeps that context), or
 // {webgl: false, cause, status} where cause is "none" (no WebGL in this
 // browser at all) or "off" (WebGL is there but refused a context: turned
 // off in its settings, or by the browser for this machine's graphics, as
@@ -24,7 +24,7 @@ function webglOffered(canvas, attributes) {
     if (!context)
         return {webgl: false, cause: "off", status};
     context.getExtension("OES_element_index_uint");
-    return {webgl: true};
+    return {webgl: true, context};
 }
 
 // The engine the page runs in, as its user agent names it.

@@ -68,6 +68,13 @@ function startViewer(program) {
     start.tell = (kind, error) => broke[kind](error);
     const contextAttributes = {alpha: false, depth: true, stencil: false, antialias: false};
     let offered = webglOffered(canvas, contextAttributes);
+    // The module's GL layer begins its program on the context now (or as
+    // its script runs, if that comes later): its shaders are compiled and
+    // linked while the module downloads and starts, not in the first frame.
+    if (offered.webgl) {
+        window.Module.webglContext = offered.context;
+        window.Module.webglStart?.(offered.context);
+    }
     const drawnBy = (how) => { window.viewerDrawing = how; };
     const ownContext = canvas.getContext.bind(canvas);
     canvas.getContext = (type, asked = {}) => {
