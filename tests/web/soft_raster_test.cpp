@@ -12,10 +12,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <iomanip>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iomanip>
 #include <memory>
 #include <ostream>
 #include <sstream>
