@@ -12,7 +12,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <iomanip>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -356,6 +359,196 @@ TEST(SoftRasterTarget, ClearsColourAndDepthAsMasked)
     EXPECT_EQ(t.rgba[5 * 4], 128);
     EXPECT_EQ(t.viewport[2], 3);
     EXPECT_EQ(t.viewport[3], 2);
+    free(t.rgba);
+    free(t.depth);
+}
+
+// ---- Scenes drawn bit for bit as before ----
+
+// A column-major 4 × 4 product a × b.
+void product(const float a[16], const float b[16], float out[16])
+{
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+            out[4 * c + r] = a[r] * b[4 * c] + a[4 + r] * b[4 * c + 1] + a[8 + r] * b[4 * c + 2] +
+                             a[12 + r] * b[4 * c + 3];
+}
+
+// A frame of the kind the viewers draw: 360-slice quadrics whose triangles
+// are mostly smaller than a pixel, large flat and shaded triangles, one
+// through the near plane and one past the clipping band, rims as lines,
+// points, and a draw over all without the depth test. Made from float
+// sums and products alone (the slices' angles by a rotation of 1 degree
+// applied again and again), so that every platform makes the same
+// vertices.
+struct SceneDraw {
+    unsigned mode;
+    std::vector<Vertex> v;
+    std::vector<uint32_t> index;
+    int depthTest = 1;
+    float pointSize = 1;
+    bool camera = true; // the camera's matrix, else window coordinates as given
+};
+
+std::vector<SceneDraw> scene()
+{
+    std::vector<SceneDraw> draws;
+    // cos and sin of 1 degree, as floats.
+    const float c1 = 0.99984769515639f, s1 = 0.01745240643728f;
+    std::vector<float> cosines(361), sines(361);
+    float c = 1, s = 0;
+    for (int k = 0; k <= 360; ++k) {
+        cosines[size_t(k)] = c;
+        sines[size_t(k)] = s;
+        const float cn = c * c1 - s * s1;
+        s = s * c1 + c * s1;
+        c = cn;
+    }
+    // A sphere of 360 slices and 24 stacks at the origin, in bands of two
+    // colours: its triangles each a vertex of their own.
+    SceneDraw sphere{GL_TRIANGLES, {}, {}};
+    const int stacks = 24;
+    for (int st = 0; st < stacks; ++st) {
+        const float z0 = -1 + 2 * float(st) / stacks, z1 = -1 + 2 * float(st + 1) / stacks;
+        const float r0 = 1 - z0 * z0, r1 = 1 - z1 * z1; // a squashed sphere: no square roots
+        const uint8_t *colour = st % 2 ? R : G;
+        for (int k = 0; k < 360; ++k) {
+            const float ca = cosines[size_t(k)], sa = sines[size_t(k)];
+            const float cb = cosines[size_t(k + 1)], sb = sines[size_t(k + 1)];
+            const Vertex q[4] = {c3(r0 * ca, r0 * sa, colour, z0), c3(r0 * cb, r0 * sb, colour, z0),
+                                 c3(r1 * cb, r1 * sb, colour, z1), c3(r1 * ca, r1 * sa, colour, z1)};
+            for (int t : {0, 1, 2, 0, 2, 3})
+                sphere.v.push_back(q[t]);
+        }
+    }
+    for (size_t k = 0; k < sphere.v.size(); ++k)
+        sphere.index.push_back(uint32_t(k));
+    draws.push_back(sphere);
+    // A cylinder of 360 slices beside it, shared vertices, and its rims as lines.
+    SceneDraw cylinder{GL_TRIANGLES, {}, {}}, rims{GL_LINES, {}, {}};
+    for (int k = 0; k <= 360; ++k) {
+        const float x = 2.5f + 0.6f * cosines[size_t(k)], y = 0.6f * sines[size_t(k)];
+        cylinder.v.push_back(c3(x, y, B, -1.2f));
+        cylinder.v.push_back(c3(x, y, B, 1.2f));
+    }
+    for (uint32_t k = 0; k < 360; ++k) {
+        for (uint32_t t : {0u, 1u, 3u, 0u, 3u, 2u})
+            cylinder.index.push_back(2 * k + t);
+        for (uint32_t t : {0u, 2u, 1u, 3u})
+            rims.index.push_back(2 * k + t);
+    }
+    rims.v = cylinder.v;
+    for (Vertex &v : rims.v)
+        v.rgba[0] = v.rgba[1] = v.rgba[2] = 0;
+    draws.push_back(cylinder);
+    draws.push_back(rims);
+    // The ground: a flat square reaching behind the camera, cut by the near
+    // plane, and a shaded triangle standing on it; one far past the band.
+    draws.push_back({GL_TRIANGLES,
+                     {c3(-40, -40, Y, -1.5f), c3(40, -40, Y, -1.5f), c3(40, 40, Y, -1.5f), c3(-40, 40, Y, -1.5f)},
+                     {0, 1, 2, 0, 2, 3}});
+    draws.push_back({GL_TRIANGLES, {c3(-3, 1.5f, R, -1.5f), c3(-0.5f, 3, G, 2.5f), c3(-2, -2.5f, B, 1)}, {0, 1, 2}});
+    draws.push_back({GL_TRIANGLES, {c3(-400, 3, G, 2), c3(300, 3.5f, R, 2.2f), c3(0, 500, B, 1.8f)}, {0, 1, 2}});
+    // Points about the sphere.
+    SceneDraw points{GL_POINTS, {}, {}};
+    points.pointSize = 3;
+    for (int k = 0; k < 360; k += 20)
+        points.v.push_back(c3(1.4f * cosines[size_t(k)], 1.4f * sines[size_t(k)], B, 0.2f));
+    for (size_t k = 0; k < points.v.size(); ++k)
+        points.index.push_back(uint32_t(k));
+    draws.push_back(points);
+    // Over everything, in window coordinates: a shaded triangle and a line.
+    SceneDraw over{GL_TRIANGLES, {c3(10.3f, 10.6f, R, 0.5f), c3(70.8f, 20.1f, G, 0.5f), c3(30.2f, 60.7f, B, 0.5f)},
+                   {0, 1, 2}};
+    over.depthTest = 0;
+    over.camera = false;
+    draws.push_back(over);
+    SceneDraw across{GL_LINES, {c3(2.2f, 140.4f, Y, 0), c3(197.6f, 3.3f, B, 0)}, {0, 1}};
+    across.depthTest = 0;
+    across.camera = false;
+    draws.push_back(across);
+    return draws;
+}
+
+std::string hex(uint64_t h)
+{
+    std::ostringstream s;
+    s << "0x" << std::hex << std::setw(16) << std::setfill('0') << h;
+    return s.str();
+}
+
+// FNV-1a over the picture's bytes and its depths.
+uint64_t hashOf(const SoftTarget &t)
+{
+    uint64_t h = 14695981039346656037ull;
+    const size_t pixels = size_t(t.width) * size_t(t.height);
+    for (size_t i = 0; i < pixels * 4; ++i)
+        h = (h ^ t.rgba[i]) * 1099511628211ull;
+    for (size_t i = 0; i < pixels; ++i)
+        for (int k = 0; k < 4; ++k)
+            h = (h ^ ((t.depth[i] >> (8 * k)) & 0xff)) * 1099511628211ull;
+    return h;
+}
+
+// The scene turned by each frame's angle about two axes, seen in
+// perspective, each frame over the last (cleared); the last frames in a
+// viewport inside the picture and from within the sphere. The hashes were
+// taken of the pictures drawn where the cases above agree with Mesa: any
+// pixel, colour or depth moved changes one.
+TEST(SoftRasterScenes, DrawEveryPixelAsBefore)
+{
+    struct Frame {
+        int turns;                // of the rotation by about 7 degrees
+        float distance;           // of the camera from the sphere's centre
+        int viewport[4];          // GL's, x and y from the lower left
+        uint64_t hash;
+    };
+    const Frame frames[] = {
+        {0, 6, {0, 0, 200, 150}, 0xcd15320984634b6bull},
+        {1, 6, {0, 0, 200, 150}, 0x5af47be39b8e42e5ull},
+        {5, 5, {0, 0, 200, 150}, 0x447b4e3e8cb983afull},
+        {13, 8, {0, 0, 200, 150}, 0x1518995c1ad9fe61ull},
+        {29, 4, {0, 0, 200, 150}, 0xe00bc3d2c25f47feull},
+        {40, 6, {12, 7, 150, 120}, 0x54128f00bbd2bfe0ull},
+        {47, 0.5f, {0, 0, 200, 150}, 0xc25cb9325a4c1d98ull},
+    };
+    const std::vector<SceneDraw> draws = scene();
+    const float ct = 0.99254615164132f, st = 0.12186934340515f; // cos and sin of 7 degrees
+    SoftTarget t{};
+    softResize(&t, 200, 150);
+    for (const Frame &f : frames) {
+        memcpy(t.viewport, f.viewport, sizeof t.viewport);
+        float c = 1, s = 0;
+        for (int k = 0; k < f.turns; ++k) {
+            const float cn = c * ct - s * st;
+            s = s * ct + c * st;
+            c = cn;
+        }
+        // About x by the angle, then about y by it, then away from the camera.
+        const float aboutX[16] = {1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0, 0, 0, 0, 1};
+        const float aboutY[16] = {c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 0, 0, 0, 1};
+        const float away[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -f.distance, 1};
+        const float n = 0.25f, far = 30, aspect = float(f.viewport[2]) / float(f.viewport[3]);
+        const float frustum[16] = {n / (0.2f * aspect), 0, 0, 0, 0, n / 0.2f, 0, 0,
+                                   0, 0, -(far + n) / (far - n), -1, 0, 0, -2 * far * n / (far - n), 0};
+        float turned[16], view[16], camera[16], window[16];
+        product(aboutY, aboutX, turned);
+        product(away, turned, view);
+        product(frustum, view, camera);
+        projection(false, window);
+        window[0] = 2.0f / float(f.viewport[2]);
+        window[5] = 2.0f / float(f.viewport[3]);
+        const float sky[4] = {0.2f, 0.3f, 0.6f, 1};
+        softClear(&t, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, sky);
+        for (const SceneDraw &d : draws) {
+            const SoftDraw how{d.mode, d.camera ? camera : window, d.depthTest, d.pointSize};
+            softDrawIndexed(&t, &how, d.v.data(), d.index.data(), d.index.size());
+        }
+        EXPECT_EQ(hex(hashOf(t)), hex(f.hash))
+            << "frame turned " << f.turns << " times, the camera " << f.distance
+            << " away: the picture is not the one drawn before (expected the hash in "
+               "tests/web/soft_raster_test.cpp, SoftRasterScenes)";
+    }
     free(t.rgba);
     free(t.depth);
 }

@@ -63,21 +63,30 @@ static uint8_t level(float c)
     return (uint8_t)lrintf(c * 255.0f);
 }
 
+/* The first row of n words each word, the rest copies of the rows above:
+ * a copy is much faster than a loop of stores in WebAssembly. */
+static void fill(uint32_t *p, size_t n, size_t rows, uint32_t word)
+{
+    for (size_t i = 0; i < n; ++i)
+        p[i] = word;
+    for (size_t done = 1; done < rows;) {
+        const size_t more = done < rows - done ? done : rows - done;
+        memcpy(p + done * n, p, more * n * sizeof *p);
+        done += more;
+    }
+}
+
 void softClear(SoftTarget *target, unsigned mask, const float colour[4])
 {
-    const size_t pixels = (size_t)target->width * (size_t)target->height;
+    const size_t width = (size_t)target->width, height = (size_t)target->height;
     if (mask & GL_COLOR_BUFFER_BIT) {
         const uint8_t rgba[4] = {level(colour[0]), level(colour[1]), level(colour[2]), 255};
         uint32_t word;
         memcpy(&word, rgba, 4);
-        uint32_t *p = (uint32_t *)(void *)target->rgba;
-        for (size_t i = 0; i < pixels; ++i)
-            p[i] = word;
+        fill((uint32_t *)(void *)target->rgba, width, height, word);
     }
-    if (mask & GL_DEPTH_BUFFER_BIT) {
-        for (size_t i = 0; i < pixels; ++i)
-            target->depth[i] = MOST_DEPTH;
-    }
+    if (mask & GL_DEPTH_BUFFER_BIT)
+        fill(target->depth, width, height, MOST_DEPTH);
 }
 
 /* ---- Vertices through the matrix, the clip planes and the viewport ---- */
@@ -130,14 +139,27 @@ static ClipVertex between(const ClipVertex *a, const ClipVertex *b, float t)
     return out;
 }
 
-static WindowVertex toWindow(const SoftTarget *target, const ClipVertex *v)
+/* The viewport's scale and offset from normalised device coordinates to
+ * window coordinates (y down). */
+typedef struct {
+    float halfW, downHalfH, x, y;
+} ViewScale;
+
+static ViewScale viewScale(const SoftTarget *target)
 {
     const int *vp = target->viewport;
-    const float invW = 1.0f / v->c[3];
     const float halfW = 0.5f * (float)vp[2], halfH = 0.5f * (float)vp[3];
+    const ViewScale s = {halfW, -halfH, (float)vp[0] + halfW, (float)(target->height - vp[1]) - halfH};
+    return s;
+}
+
+static WindowVertex toWindow(const SoftTarget *target, const ClipVertex *v)
+{
+    const ViewScale s = viewScale(target);
+    const float invW = 1.0f / v->c[3];
     WindowVertex out;
-    out.x = v->c[0] * invW * halfW + ((float)vp[0] + halfW);
-    out.y = v->c[1] * invW * -halfH + ((float)(target->height - vp[1]) - halfH);
+    out.x = v->c[0] * invW * s.halfW + s.x;
+    out.y = v->c[1] * invW * s.downHalfH + s.y;
     out.z = v->c[2] * invW * 0.5f + 0.5f;
     out.invW = invW;
     memcpy(out.rgba, v->rgba, sizeof out.rgba);
@@ -205,22 +227,109 @@ static int sameColour(const WindowVertex *a, const WindowVertex *b)
 
 static int64_t snap(float a) { return (int64_t)llrintf(a * (float)SUBPIXEL); }
 
-/* Whole pixels in a length of subpixel steps, rounded down and up. */
-static int64_t floorSteps(int64_t a) { return a >= 0 ? a / SUBPIXEL : -((-a + SUBPIXEL - 1) / SUBPIXEL); }
-static int64_t ceilSteps(int64_t a) { return -floorSteps(-a); }
+/* Whole pixels in a length of subpixel steps, rounded down and up (the
+ * shift is a division by 256 rounded down, as a signed one shifts here). */
+static int64_t floorSteps(int64_t a) { return a >> 8; }
+static int64_t ceilSteps(int64_t a) { return -(-a >> 8); }
 
-static void triangle(SoftTarget *t, const SoftDraw *d, const WindowVertex *v0, const WindowVertex *v1,
-                     const WindowVertex *v2)
+/* Whether the triangle surely covers no pixel centre: most of a scene's
+ * triangles are smaller than a pixel and cover none, told here from the
+ * unsnapped positions (snapping moves them by half a step at most) before
+ * anything else is made of them. */
+static const float MARGIN = 1.0f / SUBPIXEL;
+
+static int coversNoCentre(float x0, float y0, float x1, float y1, float x2, float y2)
 {
-    /* Most of a scene's triangles are smaller than a pixel and cover no
-     * centre: told from the unsnapped positions, which snapping moves by
-     * half a step at most. */
-    const float margin = 1.0f / SUBPIXEL;
-    const float lx = fminf(v0->x, fminf(v1->x, v2->x)), hx = fmaxf(v0->x, fmaxf(v1->x, v2->x));
-    const float ly = fminf(v0->y, fminf(v1->y, v2->y)), hy = fmaxf(v0->y, fmaxf(v1->y, v2->y));
-    if (ceilf(lx - 0.5f - margin) > floorf(hx - 0.5f + margin) ||
-        ceilf(ly - 0.5f - margin) > floorf(hy - 0.5f + margin))
+    const float lx = fminf(x0, fminf(x1, x2)), hx = fmaxf(x0, fmaxf(x1, x2));
+    const float ly = fminf(y0, fminf(y1, y2)), hy = fmaxf(y0, fmaxf(y1, y2));
+    return ceilf(lx - 0.5f - MARGIN) > floorf(hx - 0.5f + MARGIN) ||
+           ceilf(ly - 0.5f - MARGIN) > floorf(hy - 0.5f + MARGIN);
+}
+
+/* The same told from each vertex's own bounds, made once for the vertices
+ * of a draw: ceilf(x - 0.5f - MARGIN) and floorf(x - 0.5f + MARGIN) rise
+ * with x, so that of the least x is the least of the vertices', and so on;
+ * for finite positions alone (where the least of two is either's). */
+typedef struct {
+    float x0, x1, y0, y1; /* the first and last column and row a centre may be in */
+} CentreBounds;
+
+static CentreBounds centreBounds(float x, float y)
+{
+    const CentreBounds b = {ceilf(x - 0.5f - MARGIN), floorf(x - 0.5f + MARGIN), ceilf(y - 0.5f - MARGIN),
+                            floorf(y - 0.5f + MARGIN)};
+    return b;
+}
+
+static float least3(float a, float b, float c)
+{
+    const float ab = a < b ? a : b;
+    return ab < c ? ab : c;
+}
+
+static float most3(float a, float b, float c)
+{
+    const float ab = a > b ? a : b;
+    return ab > c ? ab : c;
+}
+
+static int boundsCoverNoCentre(const CentreBounds *a, const CentreBounds *b, const CentreBounds *c)
+{
+    return least3(a->x0, b->x0, c->x0) > most3(a->x1, b->x1, c->x1) ||
+           least3(a->y0, b->y0, c->y0) > most3(a->y1, b->y1, c->y1);
+}
+
+/* A triangle no wider than this many pixel centres finds each row's
+ * centres by testing each one, with no division. */
+enum { NARROW = 8 };
+
+/* The centres [from, to] of row j within [i0, i1] inside every edge, where
+ * e[k] is edge k at (i0, j) and step[k] its change from one centre to the
+ * next: E = e + n step at the n-th centre is >= 0 inside (C's bias makes
+ * an excluded edge -1). The centres inside all three are one run, as the
+ * triangle is convex. */
+static void rowInside(const int64_t e[3], const int64_t step[3], int64_t i0, int64_t i1, int64_t *from,
+                      int64_t *to)
+{
+    int64_t first = i0, last = i1;
+    if (i1 - i0 < NARROW) {
+        int64_t e0 = e[0], e1 = e[1], e2 = e[2];
+        first = i1 + 1;
+        for (int64_t i = i0; i <= i1; ++i) {
+            if ((e0 | e1 | e2) >= 0) { /* all three signs clear */
+                first = i < first ? i : first;
+                last = i;
+            }
+            e0 += step[0];
+            e1 += step[1];
+            e2 += step[2];
+        }
+        *from = first;
+        *to = first <= i1 ? last : i0 - 1;
         return;
+    }
+    for (int k = 0; k < 3 && first <= last; ++k) {
+        if (step[k] > 0) {
+            if (e[k] < 0) {
+                const int64_t n = i0 + (-e[k] + step[k] - 1) / step[k];
+                first = n > first ? n : first;
+            }
+        } else if (step[k] < 0) {
+            const int64_t n = e[k] < 0 ? i0 - 1 : i0 + e[k] / -step[k];
+            last = n < last ? n : last;
+        } else if (e[k] < 0) {
+            last = first - 1;
+        }
+    }
+    *from = first;
+    *to = last;
+}
+
+/* A triangle that may cover a centre (coversNoCentre said otherwise);
+ * flat when its three colours are the same. box: drawable(t). */
+static void triangle(SoftTarget *t, const SoftDraw *d, const Box *box, const WindowVertex *v0,
+                     const WindowVertex *v1, const WindowVertex *v2, int flat)
+{
     const WindowVertex *v[3] = {v0, v1, v2};
     int64_t X[3], Y[3];
     for (int k = 0; k < 3; ++k) {
@@ -242,7 +351,6 @@ static void triangle(SoftTarget *t, const SoftDraw *d, const WindowVertex *v0, c
         Y[2] = sy;
         area = -area;
     }
-    const Box box = drawable(t);
     int64_t least[2] = {X[0], Y[0]}, most[2] = {X[0], Y[0]};
     for (int k = 1; k < 3; ++k) {
         least[0] = X[k] < least[0] ? X[k] : least[0];
@@ -253,87 +361,101 @@ static void triangle(SoftTarget *t, const SoftDraw *d, const WindowVertex *v0, c
     /* the pixels whose centres (i + 1/2) lie within the bounds */
     int64_t i0 = ceilSteps(least[0] - SUBPIXEL / 2), i1 = floorSteps(most[0] - SUBPIXEL / 2);
     int64_t j0 = ceilSteps(least[1] - SUBPIXEL / 2), j1 = floorSteps(most[1] - SUBPIXEL / 2);
-    if (i0 < box.x0) i0 = box.x0;
-    if (j0 < box.y0) j0 = box.y0;
-    if (i1 > box.x1 - 1) i1 = box.x1 - 1;
-    if (j1 > box.y1 - 1) j1 = box.y1 - 1;
+    if (i0 < box->x0) i0 = box->x0;
+    if (j0 < box->y0) j0 = box->y0;
+    if (i1 > box->x1 - 1) i1 = box->x1 - 1;
+    if (j1 > box->y1 - 1) j1 = box->y1 - 1;
     if (i0 > i1 || j0 > j1)
         return;
 
     /* Edge k runs from vertex k+1 to k+2, and is 0 on it, positive inside:
      * E = A x + B y + C at a pixel's centre. GL's top edge (flat, inside
      * below it as GL's y runs up, above it in these rows) or a left edge
-     * (inside to its right) keeps the centres on it. */
-    int64_t A[3], B[3], C[3];
+     * (inside to its right) keeps the centres on it. Each row's values at
+     * its first centre follow from the last row's by B steps. */
+    int64_t A[3], B[3], C[3], e[3], step[3], down[3];
+    const int64_t px0 = i0 * SUBPIXEL + SUBPIXEL / 2, py0 = j0 * SUBPIXEL + SUBPIXEL / 2;
     for (int k = 0; k < 3; ++k) {
         const int a = (k + 1) % 3, b = (k + 2) % 3;
         A[k] = -(Y[b] - Y[a]);
         B[k] = X[b] - X[a];
         const int keeps = A[k] > 0 || (A[k] == 0 && B[k] < 0);
         C[k] = -(A[k] * X[a] + B[k] * Y[a]) + (keeps ? 0 : -1);
+        e[k] = A[k] * px0 + B[k] * py0 + C[k];
+        step[k] = A[k] * SUBPIXEL;
+        down[k] = B[k] * SUBPIXEL;
     }
     /* Depth and colour as planes over the unsnapped window position (made
      * at the first pixel covered, as most of a scene's triangles cover
      * none); colour through 1/w, as GL interpolates it. */
     const float fx0 = v[0]->x, fy0 = v[0]->y;
+    const float z0 = v[0]->z, z1 = v[1]->z, z2 = v[2]->z;
     float gx[2] = {0, 0}, gy[2] = {0, 0};
     int planes = 0;
-    const int flat = sameColour(v[0], v[1]) && sameColour(v[0], v[2]);
-    uint8_t flatRgba[4];
-    if (flat)
-        packColour(flatRgba, v[0]->rgba);
-    const int64_t px0 = i0 * SUBPIXEL + SUBPIXEL / 2;
-    const int64_t step[3] = {A[0] * SUBPIXEL, A[1] * SUBPIXEL, A[2] * SUBPIXEL};
-    for (int64_t j = j0; j <= j1; ++j) {
-        const int64_t py = j * SUBPIXEL + SUBPIXEL / 2;
-        /* The row's centres inside every edge: E = e + n step at the n-th
-         * centre from i0 is >= 0 (C's bias makes an excluded edge -1). */
-        int64_t from = i0, to = i1;
-        for (int k = 0; k < 3 && from <= to; ++k) {
-            const int64_t e = A[k] * px0 + B[k] * py + C[k];
-            if (step[k] > 0) {
-                if (e < 0) {
-                    const int64_t first = i0 + (-e + step[k] - 1) / step[k];
-                    from = first > from ? first : from;
+    uint32_t flatWord = 0;
+    if (flat) {
+        uint8_t rgba[4];
+        packColour(rgba, v[0]->rgba);
+        memcpy(&flatWord, rgba, 4);
+    }
+    const size_t width = (size_t)t->width;
+    for (int64_t j = j0; j <= j1; ++j, e[0] += down[0], e[1] += down[1], e[2] += down[2]) {
+        int64_t from, to;
+        rowInside(e, step, i0, i1, &from, &to);
+        if (from > to)
+            continue;
+        if (!planes) {
+            const float e1x = v[1]->x - fx0, e1y = v[1]->y - fy0;
+            const float e2x = v[2]->x - fx0, e2y = v[2]->y - fy0;
+            const float det = e1x * e2y - e2x * e1y;
+            if (det == 0)
+                return;
+            gx[0] = e2y / det;
+            gx[1] = -e1y / det;
+            gy[0] = -e2x / det;
+            gy[1] = e1x / det;
+            planes = 1;
+        }
+        /* b1 = gx[0] cx + gy[0] cy at the centre (cx, cy) from vertex 0,
+         * b2 likewise, their row's part made once */
+        const float cy = (float)j + 0.5f - fy0;
+        const float rowB1 = gy[0] * cy, rowB2 = gy[1] * cy;
+        uint32_t *depth = &t->depth[(size_t)j * width];
+        uint32_t *colour = (uint32_t *)(void *)&t->rgba[(size_t)j * width * 4];
+        if (flat && d->depthTest) {
+            /* most of a scene's pixels: one colour, tested against depth */
+            /* (float)i + 0.5f counted up by ones, each exact */
+            const float gx0 = gx[0], gx1 = gx[1];
+            float centre = (float)from + 0.5f;
+            for (int i = (int)from, last = (int)to; i <= last; ++i, centre += 1) {
+                const float cx = centre - fx0;
+                const float b1 = gx0 * cx + rowB1, b2 = gx1 * cx + rowB2, b0 = 1 - b1 - b2;
+                const uint32_t z = depthOf(b0 * z0 + b1 * z1 + b2 * z2);
+                if (z < depth[i]) {
+                    depth[i] = z;
+                    colour[i] = flatWord;
                 }
-            } else if (step[k] < 0) {
-                const int64_t last = e < 0 ? i0 - 1 : i0 + e / -step[k];
-                to = last < to ? last : to;
-            } else if (e < 0) {
-                to = from - 1;
             }
+            continue;
         }
         for (int64_t i = from; i <= to; ++i) {
-            if (!planes) {
-                const float e1x = v[1]->x - fx0, e1y = v[1]->y - fy0;
-                const float e2x = v[2]->x - fx0, e2y = v[2]->y - fy0;
-                const float det = e1x * e2y - e2x * e1y;
-                if (det == 0)
-                    return;
-                gx[0] = e2y / det;
-                gx[1] = -e1y / det;
-                gy[0] = -e2x / det;
-                gy[1] = e1x / det;
-                planes = 1;
-            }
-            const float cx = (float)i + 0.5f - fx0, cy = (float)j + 0.5f - fy0;
-            const float b1 = gx[0] * cx + gy[0] * cy, b2 = gx[1] * cx + gy[1] * cy, b0 = 1 - b1 - b2;
-            const size_t at = (size_t)j * (size_t)t->width + (size_t)i;
+            const float cx = (float)i + 0.5f - fx0;
+            const float b1 = gx[0] * cx + rowB1, b2 = gx[1] * cx + rowB2, b0 = 1 - b1 - b2;
             if (d->depthTest) {
-                const uint32_t depth = depthOf(b0 * v[0]->z + b1 * v[1]->z + b2 * v[2]->z);
-                if (!(depth < t->depth[at]))
+                const uint32_t z = depthOf(b0 * z0 + b1 * z1 + b2 * z2);
+                if (!(z < depth[i]))
                     continue;
-                t->depth[at] = depth;
+                depth[i] = z;
             }
             if (flat) {
-                memcpy(&t->rgba[at * 4], flatRgba, 4);
+                colour[i] = flatWord;
             } else {
                 const float w0 = b0 * v[0]->invW, w1 = b1 * v[1]->invW, w2 = b2 * v[2]->invW;
                 const float sum = w0 + w1 + w2;
                 float rgba[4];
                 for (int k = 0; k < 4; ++k)
                     rgba[k] = (w0 * v[0]->rgba[k] + w1 * v[1]->rgba[k] + w2 * v[2]->rgba[k]) / sum;
-                packColour(&t->rgba[at * 4], rgba);
+                packColour((uint8_t *)&colour[i], rgba);
             }
         }
     }
@@ -451,7 +573,7 @@ static void point(SoftTarget *t, const SoftDraw *d, const WindowVertex *p)
 
 /* ---- Primitives through the clip planes ---- */
 
-static void clippedTriangle(SoftTarget *t, const SoftDraw *d, const ClipVertex in[3])
+static void clippedTriangle(SoftTarget *t, const SoftDraw *d, const Box *box, const ClipVertex in[3])
 {
     ClipVertex a[CLIPPED_MOST], b[CLIPPED_MOST];
     ClipVertex *from = a, *to = b;
@@ -477,8 +599,10 @@ static void clippedTriangle(SoftTarget *t, const SoftDraw *d, const ClipVertex i
     WindowVertex w[CLIPPED_MOST];
     for (int k = 0; k < n; ++k)
         w[k] = toWindow(t, &from[k]);
-    for (int k = 1; k + 1 < n; ++k)
-        triangle(t, d, &w[0], &w[k], &w[k + 1]);
+    for (int k = 1; k + 1 < n; ++k) {
+        if (!coversNoCentre(w[0].x, w[0].y, w[k].x, w[k].y, w[k + 1].x, w[k + 1].y))
+            triangle(t, d, box, &w[0], &w[k], &w[k + 1], sameColour(&w[0], &w[k]) && sameColour(&w[0], &w[k + 1]));
+    }
 }
 
 static void clippedLine(SoftTarget *t, const SoftDraw *d, const ClipVertex *a, const ClipVertex *b)
@@ -500,14 +624,16 @@ static void clippedLine(SoftTarget *t, const SoftDraw *d, const ClipVertex *a, c
     line(t, d, &wu, &wv);
 }
 
-/* The vertices a draw names, each through the matrix once: in clip
- * coordinates, with the planes it is outside of (bits 0 to 5 as inside()
- * numbers them, 6 to 9 the view volume's sides) and, where it needs no
- * clipping, its window position. */
+/* The vertices a draw names, each through the matrix once: the planes it
+ * is outside of (bits 0 to 5 as inside() numbers them, 6 to 9 the view
+ * volume's sides, 10 and 11 as BEHIND and UNBOUNDED say) and, where it
+ * needs no clipping, its window position and the bounds of the centres
+ * about it. A vertex to be clipped is taken through the matrix
+ * again, to the same clip coordinates. */
 typedef struct {
-    ClipVertex clip;
-    WindowVertex window;
+    float x, y, z, invW;
     unsigned outside;
+    CentreBounds centres;
 } Transformed;
 
 static struct {
@@ -515,17 +641,57 @@ static struct {
     size_t capacity;
 } transformed;
 
-enum { CLIPPING = 0x3f, VIEW_SIDES = 0x3c3 /* near, far and the sides at w */ };
+enum {
+    CLIPPING = 0x3f,
+    VIEW_SIDES = 0x3c3, /* near, far and the sides at w */
+    BEHIND = 0x400,     /* w not above 0 */
+    UNBOUNDED = 0x800,  /* a window position not finite: no centre bounds */
+};
 
-static unsigned outsideOf(const ClipVertex *c)
+/* The window vertex of a transformed one, with its colour. */
+static WindowVertex windowOf(const Transformed *p, const Vertex *v)
 {
-    unsigned bits = 0;
-    for (int p = 0; p < 6; ++p)
-        bits |= (unsigned)(inside(c, p) < 0) << p;
-    const float w = c->c[3];
-    bits |= (unsigned)(c->c[0] > w) << 6 | (unsigned)(c->c[0] < -w) << 7 | (unsigned)(c->c[1] > w) << 8 |
-            (unsigned)(c->c[1] < -w) << 9;
-    return bits;
+    const WindowVertex out = {p->x, p->y, p->z, p->invW, {v->rgba[0], v->rgba[1], v->rgba[2], v->rgba[3]}};
+    return out;
+}
+
+static int sameVertexColour(const Vertex *a, const Vertex *b)
+{
+    return memcmp(a->rgba, b->rgba, sizeof a->rgba) == 0;
+}
+
+/* Vertices least to most of v through the matrix m into tv (as toClip,
+ * outsideOf and toWindow make them). */
+static void transform(const SoftTarget *target, const float *m, const Vertex *v, uint32_t least, uint32_t most,
+                      Transformed *tv)
+{
+    const ViewScale s = viewScale(target);
+    for (uint32_t i = least; i <= most; ++i) {
+        const Vertex *p = &v[i];
+        const float c0 = m[0] * p->x + m[4] * p->y + m[8] * p->z + m[12];
+        const float c1 = m[1] * p->x + m[5] * p->y + m[9] * p->z + m[13];
+        const float c2 = m[2] * p->x + m[6] * p->y + m[10] * p->z + m[14];
+        const float w = m[3] * p->x + m[7] * p->y + m[11] * p->z + m[15];
+        const float band = GUARD_BAND * w;
+        const unsigned outside =
+            (unsigned)(c2 + w < 0) | (unsigned)(w - c2 < 0) << 1 | (unsigned)(band - c0 < 0) << 2 |
+            (unsigned)(band + c0 < 0) << 3 | (unsigned)(band - c1 < 0) << 4 | (unsigned)(band + c1 < 0) << 5 |
+            (unsigned)(c0 > w) << 6 | (unsigned)(c0 < -w) << 7 | (unsigned)(c1 > w) << 8 |
+            (unsigned)(c1 < -w) << 9 | (unsigned)!(w > 0) << 10;
+        Transformed *out = &tv[i];
+        out->outside = outside;
+        if (!(outside & CLIPPING)) {
+            const float invW = 1.0f / w;
+            out->x = c0 * invW * s.halfW + s.x;
+            out->y = c1 * invW * s.downHalfH + s.y;
+            out->z = c2 * invW * 0.5f + 0.5f;
+            out->invW = invW;
+            if (out->x - out->x == 0 && out->y - out->y == 0)
+                out->centres = centreBounds(out->x, out->y);
+            else
+                out->outside |= UNBOUNDED;
+        }
+    }
 }
 
 void softDrawIndexed(SoftTarget *target, const SoftDraw *draw, const Vertex *v,
@@ -541,41 +707,50 @@ void softDrawIndexed(SoftTarget *target, const SoftDraw *draw, const Vertex *v,
     const size_t span = (size_t)(most - least) + 1;
     transformed.v = growArray(transformed.v, &transformed.capacity, span, sizeof *transformed.v);
     Transformed *tv = transformed.v - least;
-    for (uint32_t i = least; i <= most; ++i) {
-        Transformed *out = &tv[i];
-        out->clip = toClip(draw->matrix, &v[i]);
-        out->outside = outsideOf(&out->clip);
-        if (!(out->outside & CLIPPING))
-            out->window = toWindow(target, &out->clip);
-    }
+    transform(target, draw->matrix, v, least, most, tv);
+    const Box box = drawable(target);
     if (draw->mode == GL_TRIANGLES) {
         for (size_t k = 0; k + 2 < count; k += 3) {
-            const Transformed *a = &tv[index[k]], *b = &tv[index[k + 1]], *c = &tv[index[k + 2]];
+            const uint32_t ia = index[k], ib = index[k + 1], ic = index[k + 2];
+            const Transformed *a = &tv[ia], *b = &tv[ib], *c = &tv[ic];
             if (a->outside & b->outside & c->outside & VIEW_SIDES)
                 continue; /* wholly outside one side of the view volume */
-            if (!((a->outside | b->outside | c->outside) & CLIPPING)) {
-                triangle(target, draw, &a->window, &b->window, &c->window);
+            const unsigned either = a->outside | b->outside | c->outside;
+            if (!(either & CLIPPING)) {
+                if (!(either & UNBOUNDED) ? boundsCoverNoCentre(&a->centres, &b->centres, &c->centres)
+                                          : coversNoCentre(a->x, a->y, b->x, b->y, c->x, c->y))
+                    continue;
+                const WindowVertex wa = windowOf(a, &v[ia]), wb = windowOf(b, &v[ib]), wc = windowOf(c, &v[ic]);
+                triangle(target, draw, &box, &wa, &wb, &wc,
+                         sameVertexColour(&v[ia], &v[ib]) && sameVertexColour(&v[ia], &v[ic]));
             } else {
-                const ClipVertex in[3] = {a->clip, b->clip, c->clip};
-                clippedTriangle(target, draw, in);
+                const ClipVertex in[3] = {toClip(draw->matrix, &v[ia]), toClip(draw->matrix, &v[ib]),
+                                          toClip(draw->matrix, &v[ic])};
+                clippedTriangle(target, draw, &box, in);
             }
         }
     } else if (draw->mode == GL_LINES) {
         for (size_t k = 0; k + 1 < count; k += 2) {
-            const Transformed *a = &tv[index[k]], *b = &tv[index[k + 1]];
+            const uint32_t ia = index[k], ib = index[k + 1];
+            const Transformed *a = &tv[ia], *b = &tv[ib];
             if (a->outside & b->outside & VIEW_SIDES)
                 continue;
-            if (!((a->outside | b->outside) & CLIPPING))
-                line(target, draw, &a->window, &b->window);
-            else
-                clippedLine(target, draw, &a->clip, &b->clip);
+            if (!((a->outside | b->outside) & CLIPPING)) {
+                const WindowVertex wa = windowOf(a, &v[ia]), wb = windowOf(b, &v[ib]);
+                line(target, draw, &wa, &wb);
+            } else {
+                const ClipVertex ca = toClip(draw->matrix, &v[ia]), cb = toClip(draw->matrix, &v[ib]);
+                clippedLine(target, draw, &ca, &cb);
+            }
         }
     } else if (draw->mode == GL_POINTS) {
         /* A point whose centre is outside the view volume is not drawn. */
         for (size_t k = 0; k < count; ++k) {
             const Transformed *p = &tv[index[k]];
-            if (!(p->outside & VIEW_SIDES) && p->clip.c[3] > 0)
-                point(target, draw, &p->window);
+            if (!(p->outside & (VIEW_SIDES | BEHIND))) {
+                const WindowVertex w = windowOf(p, &v[index[k]]);
+                point(target, draw, &w);
+            }
         }
     }
 }
