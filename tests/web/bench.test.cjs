@@ -1,7 +1,8 @@
 // The browser benchmark's pure parts (harness/browser/bench*.cjs): medians and
 // ratios, the order of the rounds, the limits' judgement, the table's cells,
-// its arguments, and the hand-written pages placed in the staged site with
-// compressed copies.
+// its arguments, the hand-written pages placed in the staged site with
+// compressed copies, and the first frame's timeline read from a trace
+// (first-frame-trace.cjs).
 "use strict";
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
@@ -139,4 +140,44 @@ test("hand-written pages are placed with fresh compressed copies, the data file 
     const mtime = (name) => fs.statSync(path.join(dir, name)).mtimeMs;
     for (const copy of ["hand-p.html.br", "hand-p.html.gz"])
         assert.ok(mtime(copy) >= mtime("hand-p.html"), `${copy} is older than hand-p.html`);
+});
+
+// A trace of a page's load, as Chromium writes one: events in microseconds,
+// the page's main thread 1:1, another renderer 2:2.
+describe("the first frame's timeline from a trace", () => {
+    const {timeline, parse: parseTrace} = require("../../harness/browser/first-frame-trace.cjs");
+    const at = (ms) => 1e6 + ms * 1000;
+    const task = (ms, dur, pid = 1) => ({name: "RunTask", ph: "X", pid, tid: pid, ts: at(ms), dur: dur * 1000});
+    const inside = (name, ms, dur, args) => ({name, ph: "X", pid: 1, tid: 1, ts: at(ms), dur: dur * 1000, args});
+    const request = (id, url, ms) => ({name: "ResourceSendRequest", ts: at(ms), args: {data: {requestId: id, url}}});
+    const finish = (id, ms) => ({name: "ResourceFinish", ts: at(ms), args: {data: {requestId: id}}});
+    const events = [
+        request("1", "http://127.0.0.1:1/page.html", 0),
+        task(-5, 3),
+        task(2, 4), inside("ParseHTML", 2, 4, {beginData: {url: "http://127.0.0.1:1/page.html"}}),
+        inside("GLES2::GetString", 3, 2),
+        task(10, 0.5),
+        task(20, 6, 2),
+        request("2", "http://127.0.0.1:1/page.wasm", 3), finish("2", 40),
+        request("3", "http://127.0.0.1:1/late.js", 3), finish("3", 90),
+        task(50, 8), inside("FireAnimationFrame", 50, 8),
+        inside("GLES2Implementation::GetProgramiv", 51, 3),
+        {name: "first-frame-end", ph: "R", pid: 1, tid: 1, ts: at(58)},
+    ];
+    const t = timeline(events, "page.html");
+    test("the first frame is timed from the page's request", () =>
+        assert.equal(t.first, 58, "first-frame-end at 58 ms after the request (first-frame-trace.cjs)"));
+    test("the main thread's tasks are summed from the request on, other threads' left out", () =>
+        assert.equal(t.totals.tasks, 12.5, "tasks of 4, 0.5 and 8 ms (first-frame-trace.cjs)"));
+    test("the waits on the GPU process inside them are summed", () =>
+        assert.equal(t.totals.gpu, 5, "GetString 2 ms and GetProgramiv 3 ms (first-frame-trace.cjs)"));
+    test("files are listed that came before the first frame", () =>
+        assert.deepEqual(t.files, ["page.wasm 3–40 ms"], "late.js ended after the first frame (first-frame-trace.cjs)"));
+    test("a trace without the page's first frame is refused", () =>
+        assert.throws(() => timeline(events.slice(0, -1), "page.html"), /no request, parse or first frame/));
+    test("the arguments: pages by name, --rounds a count, nothing else", () => {
+        assert.deepEqual(parseTrace(["--rounds", "3", "a.html"]), {fast: false, rounds: 3, pages: ["a.html"]});
+        for (const bad of [[], ["--rounds", "0", "a.html"], ["../x.html"], ["a.html", "--bogus"]])
+            assert.equal(parseTrace(bad), null, `refused: ${bad.join(" ")} (first-frame-trace.cjs)`);
+    });
 });
