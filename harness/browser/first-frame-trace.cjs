@@ -2,15 +2,17 @@
 // Where a viewer page's time goes on its way to the first frame, from a
 // Chromium trace: the page's main-thread tasks, the waits on the GPU process
 // inside them, and its files' requests, cold, on the benchmark's slow link.
-// usage: harness/browser/first-frame-trace.cjs [--fast] [--rounds N] PAGE... (e.g. blockscene.html)
+// usage: harness/browser/first-frame-trace.cjs [--fast] [--rounds N] [PAGE...] (every viewer's page
+// without one)
 "use strict";
 const fs = require("node:fs");
 const path = require("node:path");
 const {spawnSync} = require("node:child_process");
 const {slowLink} = require("./bench-measure.cjs");
+const {programsOf} = require("./bench-site.cjs");
 
 const root = path.resolve(__dirname, "../..");
-const usage = "usage: harness/browser/first-frame-trace.cjs [--fast] [--rounds N] PAGE...";
+const usage = "usage: harness/browser/first-frame-trace.cjs [--fast] [--rounds N] [PAGE...]";
 
 // Runs in the page before its scripts: a user-timing mark at the end of the
 // first animation frame, which the trace holds beside the tasks.
@@ -132,7 +134,7 @@ function parse(argv) {
         else
             return null;
     }
-    return options.pages.length ? options : null;
+    return options;
 }
 
 async function main() {
@@ -142,7 +144,8 @@ async function main() {
         process.exit(2);
     }
     if (process.env.WEB_ENGINE) {
-        await traceEngine(options.pages, options.rounds, options.fast);
+        const pages = options.pages.length ? options.pages : programsOf().map((p) => `${p}.html`);
+        await traceEngine(pages, options.rounds, options.fast);
         return;
     }
     // Run again with the browser tests' settings: Chromium, this build's site.

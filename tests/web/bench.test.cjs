@@ -175,9 +175,10 @@ describe("the first frame's timeline from a trace", () => {
         assert.deepEqual(t.files, ["page.wasm 3–40 ms"], "late.js ended after the first frame (first-frame-trace.cjs)"));
     test("a trace without the page's first frame is refused", () =>
         assert.throws(() => timeline(events.slice(0, -1), "page.html"), /no request, parse or first frame/));
-    test("the arguments: pages by name, --rounds a count, nothing else", () => {
+    test("the arguments: pages by name (or none), --rounds a count, nothing else", () => {
         assert.deepEqual(parseTrace(["--rounds", "3", "a.html"]), {fast: false, rounds: 3, pages: ["a.html"]});
-        for (const bad of [[], ["--rounds", "0", "a.html"], ["../x.html"], ["a.html", "--bogus"]])
+        assert.deepEqual(parseTrace([]), {fast: false, rounds: 1, pages: []}, "no page: every viewer's (first-frame-trace.cjs)");
+        for (const bad of [["--rounds", "0", "a.html"], ["../x.html"], ["a.html", "--bogus"]])
             assert.equal(parseTrace(bad), null, `refused: ${bad.join(" ")} (first-frame-trace.cjs)`);
     });
 });
