@@ -76,7 +76,7 @@ static void prepare(void)
                                                         "OES_element_index_uint");
     /* Its shaders and program are the JavaScript's, which checks each
      * object WebGL gives: a lost context gives none, and draws nothing. */
-    const slots = webglMakeProgram();
+    const int slots = webglMakeProgram();
     gpu.slots = slots > 0 ? slots : 1;
     glGenBuffers(1, &gpu.vertexBuffer);
     glGenBuffers(1, &gpu.indexBuffer);
