@@ -1,10 +1,24 @@
-// The site the benchmark serves: the viewers' pages, a staged copy of this
-// build's site (and a baseline's) with the clear-only page, and the
-// hand-written pages placed in it with compressed copies.
+// The site the benchmark serves: this build's site and the browser tools,
+// the viewers' pages, a staged copy of the site (and a baseline's) with the
+// clear-only page, and the hand-written pages placed in it with compressed
+// copies.
 "use strict";
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
+
+const root = path.resolve(__dirname, "../..");
+// This build's site (WEB_SITE, else scripts/web's) and the browser tools'
+// packages (scripts/web-test-tools).
+const thisSite = () => process.env.WEB_SITE || path.join(root, "build-web/site");
+const tools = path.join(root, "build-web/test-tools/node_modules");
+
+// What a run in a browser takes beside the tests' settings: the tools on
+// NODE_PATH, and the made tables that sit beside the site given.
+function browserEnv(site) {
+    return {NODE_PATH: [tools, process.env.NODE_PATH].filter(Boolean).join(path.delimiter),
+            VIEWERS_FACTS: process.env.VIEWERS_FACTS || path.join(path.dirname(site), "made", "viewers.json")};
+}
 
 // The facts tables, read when first needed (the pure parts need none).
 const viewersOf = () => require("./facts.cjs").viewers;
@@ -65,4 +79,4 @@ function placeWithCopies(dir, files) {
     }
 }
 
-module.exports = {programsOf, stage, placeWithCopies};
+module.exports = {thisSite, tools, browserEnv, programsOf, stage, placeWithCopies};

@@ -42,7 +42,7 @@ const path = require("node:path");
 const {spawnSync} = require("node:child_process");
 const {benchEngines, measureEngine} = require("./bench-measure.cjs");
 const {lighthouseRuns} = require("./bench-lighthouse.cjs");
-const {stage} = require("./bench-site.cjs");
+const {thisSite, tools, browserEnv, stage} = require("./bench-site.cjs");
 const {printEngine, printLighthouse} = require("./bench-table.cjs");
 
 const root = path.resolve(__dirname, "../..");
@@ -84,7 +84,7 @@ async function main() {
         console.error(usage);
         process.exit(2);
     }
-    const site = process.env.WEB_SITE || path.join(root, "build-web/site");
+    const site = thisSite();
     for (const [what, dir] of [["site", site], ["baseline", options.baseline]]) {
         if (dir && !fs.existsSync(path.join(dir, "index.html"))) {
             console.error(`bench: no ${what} in ${dir}: build it with scripts/web`);
@@ -93,8 +93,6 @@ async function main() {
     }
     const hasBaseline = options.baseline !== null;
     const dir = stage(site, options.baseline);
-    const tools = path.join(root, "build-web/test-tools/node_modules");
-    const nodePath = [tools, process.env.NODE_PATH].filter(Boolean).join(path.delimiter);
     try {
         console.log(`A: ${site}` + (hasBaseline ? `\nB: ${options.baseline}` : ""));
         for (const engine of options.engines) {
@@ -111,8 +109,7 @@ async function main() {
             }
             // The run's WEB_SITE is the folder of both sites, which has no
             // made tables beside it: the tables are this build's.
-            const tables = process.env.VIEWERS_FACTS || path.join(path.dirname(site), "made", "viewers.json");
-            const env = {...process.env, WEB_ENGINE: driven, WEB_SITE: dir, NODE_PATH: nodePath, VIEWERS_FACTS: tables,
+            const env = {...process.env, ...browserEnv(site), WEB_ENGINE: driven, WEB_SITE: dir,
                          WEB_BENCH_ENGINE: engine, WEB_BENCH_BASELINE: hasBaseline ? "1" : "0",
                          WEB_BENCH_SOFTWARE: options.drawing.includes("software") ? "1" : "0",
                          WEB_BENCH_ROUNDS: String(options.rounds),

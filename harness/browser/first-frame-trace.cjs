@@ -9,9 +9,8 @@ const fs = require("node:fs");
 const path = require("node:path");
 const {spawnSync} = require("node:child_process");
 const {slowLink} = require("./bench-measure.cjs");
-const {programsOf} = require("./bench-site.cjs");
+const {thisSite, tools, browserEnv, programsOf} = require("./bench-site.cjs");
 
-const root = path.resolve(__dirname, "../..");
 const usage = "usage: harness/browser/first-frame-trace.cjs [--fast] [--rounds N] [PAGE...]";
 
 // Runs in the page before its scripts: a user-timing mark at the end of the
@@ -149,15 +148,12 @@ async function main() {
         return;
     }
     // Run again with the browser tests' settings: Chromium, this build's site.
-    const site = process.env.WEB_SITE || path.join(root, "build-web/site");
-    const tools = path.join(root, "build-web/test-tools/node_modules");
+    const site = thisSite();
     if (!fs.existsSync(path.join(site, "index.html")) || !fs.existsSync(tools)) {
         console.error("first-frame-trace: build the site and the browser tools first (scripts/web, scripts/web-test-tools)");
         process.exit(2);
     }
-    const env = {...process.env, WEB_ENGINE: "chromium", WEB_SITE: site,
-                 NODE_PATH: [tools, process.env.NODE_PATH].filter(Boolean).join(path.delimiter),
-                 VIEWERS_FACTS: process.env.VIEWERS_FACTS || path.join(path.dirname(site), "made", "viewers.json")};
+    const env = {...process.env, ...browserEnv(site), WEB_ENGINE: "chromium", WEB_SITE: site};
     const {status, error} = spawnSync(process.execPath, [__filename, ...process.argv.slice(2)], {env, stdio: "inherit"});
     process.exit(error ? 1 : status);
 }
